@@ -1,0 +1,42 @@
+# Entry points for users and CI. `make test` is what CI runs.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test test-default test-asan demo bench format install clean
+
+all: build
+
+deps:
+	@scripts/deps.sh
+
+configure: deps
+	cmake --preset default
+
+build: configure
+	cmake --build --preset default -j $(JOBS)
+
+test-default: build
+	ctest --preset default -j $(JOBS)
+
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+test: test-default test-asan
+
+demo: build
+	@scripts/demo.sh build/default
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	@scripts/bench.sh build/release
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+install: build
+	cmake --install build/default --prefix $(or $(PREFIX),/usr/local)
+
+clean:
+	rm -rf build

@@ -1,0 +1,129 @@
+// Run-time helpers shared by the whole code base: rounding, 1-based arrays,
+// short strings, the single-byte code page and the small text conversions.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cartaris {
+
+// ---------------------------------------------------------------------------
+// Rounding. Every real-to-integer conversion of the library goes through these
+// two, never through std::round (which rounds halves away from zero).
+
+/// Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+/// Values beyond the int32 range saturate to its bounds; NaN gives 0, so a
+/// degenerate computation can never produce undefined behaviour downstream.
+int32_t Rnd(double v) noexcept;
+
+/// As Rnd, for the int64 range.
+int64_t Rnd64(double v) noexcept;
+
+/// Truncation toward zero, saturating like Rnd; NaN gives 0.
+int32_t Trunc(double v) noexcept;
+
+/// Truncation toward zero of a real, as a real (the framework's Int).
+double Int(double v) noexcept;
+
+// ---------------------------------------------------------------------------
+// 1-based fixed-capacity array: a[1] .. a[N], checked in debug builds.
+
+template <class T, std::size_t N> struct TArray1 {
+    std::array<T, N> Items{};
+
+    static constexpr std::size_t size() noexcept { return N; }
+    constexpr T& operator[](std::ptrdiff_t i) noexcept {
+        assert(i >= 1 && i <= static_cast<std::ptrdiff_t>(N));
+        return Items[static_cast<std::size_t>(i - 1)];
+    }
+    constexpr const T& operator[](std::ptrdiff_t i) const noexcept {
+        assert(i >= 1 && i <= static_cast<std::ptrdiff_t>(N));
+        return Items[static_cast<std::size_t>(i - 1)];
+    }
+    constexpr T* data() noexcept { return Items.data(); }
+    constexpr const T* data() const noexcept { return Items.data(); }
+    constexpr auto begin() noexcept { return Items.begin(); }
+    constexpr auto end() noexcept { return Items.end(); }
+    constexpr auto begin() const noexcept { return Items.begin(); }
+    constexpr auto end() const noexcept { return Items.end(); }
+    friend constexpr bool operator==(const TArray1&, const TArray1&) = default;
+};
+
+// ---------------------------------------------------------------------------
+// Single-byte code page. Short strings and the text files of the map unit are
+// Windows-1252; everything host-facing is UTF-8. Conversion happens here only.
+
+/// Windows-1252 bytes to UTF-8. The five undefined bytes (0x81, 0x8D, 0x8F,
+/// 0x90, 0x9D) map to the C1 controls of the same value, so no byte is lost.
+std::string Win1252ToUtf8(std::string_view bytes);
+
+/// UTF-8 to Windows-1252. Characters without a Windows-1252 form, and bytes
+/// that are not valid UTF-8, become '?'. Never reads past the input.
+std::string Utf8ToWin1252(std::string_view utf8);
+
+/// Bytes taken as the characters U+0000..U+00FF, as UTF-8.
+std::string Latin1ToUtf8(std::string_view bytes);
+
+/// Number of characters (code points) in a UTF-8 text; invalid bytes count one each.
+std::size_t Utf8Length(std::string_view utf8) noexcept;
+
+// ---------------------------------------------------------------------------
+// Short string of capacity N: a length byte and N single-byte characters.
+
+template <std::size_t N> class TShortString {
+    static_assert(N >= 1 && N <= 255, "a short string holds at most 255 characters");
+
+public:
+    constexpr TShortString() = default;
+    /// UTF-8 text, converted to the single-byte code page and cut to N characters.
+    TShortString(std::string_view utf8) { assign(utf8); } // NOLINT: implicit by design
+    TShortString& operator=(std::string_view utf8) {
+        assign(utf8);
+        return *this;
+    }
+
+    /// The text as UTF-8.
+    std::string str() const { return Win1252ToUtf8(bytes()); }
+    /// Number of single-byte characters held.
+    uint8_t Length() const noexcept { return Len; }
+    static constexpr std::size_t Capacity() noexcept { return N; }
+
+    /// The stored single-byte characters (for file formats).
+    std::string_view bytes() const noexcept { return {Chars.data(), Len}; }
+    /// Takes single-byte characters as they stand, cut to N (for file formats).
+    void SetBytes(std::string_view raw) noexcept {
+        Len = static_cast<uint8_t>(raw.size() < N ? raw.size() : N);
+        for (std::size_t i = 0; i < N; ++i)
+            Chars[i] = i < Len ? raw[i] : '\0';
+    }
+
+    friend bool operator==(const TShortString& a, const TShortString& b) noexcept {
+        return a.bytes() == b.bytes();
+    }
+
+private:
+    void assign(std::string_view utf8) { SetBytes(Utf8ToWin1252(utf8)); }
+
+    uint8_t Len = 0;
+    std::array<char, N> Chars{};
+};
+
+// ---------------------------------------------------------------------------
+// Text conversions of the framework.
+
+/// ASCII letters to lower / upper case; other bytes (UTF-8 included) unchanged.
+std::string LowerCase(std::string_view s);
+std::string UpperCase(std::string_view s);
+
+std::string IntToStr(int64_t v);
+
+/// The framework's general text form of a real: up to 15 significant digits,
+/// no trailing zeros, exponent form ("1.5E-7") outside 1e-5 .. 1e15, '.' as
+/// the decimal separator. Infinities and NaN read "INF", "-INF" and "NAN".
+std::string FloatToStr(double v);
+
+} // namespace cartaris
