@@ -19,6 +19,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/cartarisConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/cartarisConfigVersion.cmake
         DESTINATION ${_cmakedir})
 
+file(RELATIVE_PATH CARTARIS_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig
+     ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cartaris.pc.in
                ${CMAKE_CURRENT_BINARY_DIR}/cartaris.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/cartaris.pc

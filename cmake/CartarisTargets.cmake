@@ -20,3 +20,13 @@ function(cartaris_add_library name)
     install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/cartaris)
     set_property(GLOBAL APPEND PROPERTY CARTARIS_INSTALL_TARGETS ${name})
 endfunction()
+
+# cartaris_add_unit(SOURCES ... HEADERS ...): adds one subsystem folder's
+# units to the cartaris_rt package and installs their headers.
+function(cartaris_add_unit)
+    cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS" ${ARGN})
+    target_sources(cartaris_rt PRIVATE ${ARG_SOURCES} ${ARG_HEADERS})
+    target_include_directories(cartaris_rt PUBLIC
+        $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+    install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/cartaris)
+endfunction()

@@ -1,0 +1,107 @@
+#include "Plt_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cartaris {
+
+namespace {
+
+std::string describe(std::string_view Action, const std::string& Path, std::string_view Reason) {
+    std::string s(Action);
+    s += " \"";
+    s += Path;
+    s += "\": ";
+    s += Reason;
+    return s;
+}
+
+std::string errnoText(int ErrorCode) {
+    return ErrorCode == 0 ? std::string("unknown error") : std::string(std::strerror(ErrorCode));
+}
+
+} // namespace
+
+EInOutError::EInOutError(std::string_view Action, std::string Path, int ErrorCode)
+    : std::runtime_error(describe(Action, Path, errnoText(ErrorCode))), FPath(std::move(Path)),
+      FErrorCode(ErrorCode), FReason(errnoText(ErrorCode)) {}
+
+EInOutError::EInOutError(std::string_view Action, std::string Path, std::string_view Reason)
+    : std::runtime_error(describe(Action, Path, Reason)), FPath(std::move(Path)), FReason(Reason) {}
+
+bool FileExists(const std::string& Path) {
+    struct stat st {};
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& Path) {
+    struct stat st {};
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ExtractFileName(std::string_view Path) {
+    const auto p = Path.rfind('/');
+    return std::string(p == std::string_view::npos ? Path : Path.substr(p + 1));
+}
+
+std::string ExtractFilePath(std::string_view Path) {
+    const auto p = Path.rfind('/');
+    return p == std::string_view::npos ? std::string() : std::string(Path.substr(0, p + 1));
+}
+
+std::string ExtractFileExt(std::string_view Path) {
+    const auto slash = Path.rfind('/');
+    const auto dot = Path.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
+    return std::string(Path.substr(dot));
+}
+
+bool RenameFile(const std::string& OldName, const std::string& NewName) {
+    if (OldName.empty() || NewName.empty())
+        return false;
+    if (::renameat2(AT_FDCWD, OldName.c_str(), AT_FDCWD, NewName.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // The file system cannot rename without replacing: a hard link fails on
+    // an existing target just as atomically.
+    if (::link(OldName.c_str(), NewName.c_str()) == 0)
+        return ::unlink(OldName.c_str()) == 0;
+    if (errno == EEXIST)
+        return false;
+    // No hard links either (some network and FAT file systems).
+    return !FileExists(NewName) && !DirectoryExists(NewName) &&
+           std::rename(OldName.c_str(), NewName.c_str()) == 0;
+}
+
+bool DeleteFile(const std::string& Path) { return !Path.empty() && ::unlink(Path.c_str()) == 0; }
+
+TDateTime UnixTimeToLocalDateTime(int64_t Seconds, int64_t Nanoseconds) {
+    const auto t = static_cast<time_t>(Seconds);
+    std::tm local{};
+    if (::localtime_r(&t, &local) == nullptr)
+        return 0;
+    // Days from 1899-12-30 to the Unix epoch, plus the local civil time.
+    const int64_t offset = local.tm_gmtoff;
+    const double days = static_cast<double>(Seconds + offset) / 86400.0 + 25569.0;
+    return days + static_cast<double>(Nanoseconds) / 86400e9;
+}
+
+bool FindFile(const std::string& Path, TSearchRec& Rec) {
+    struct stat st {};
+    if (Path.empty() || ::stat(Path.c_str(), &st) != 0)
+        return false;
+    Rec.Name = ExtractFileName(Path);
+    Rec.Size = static_cast<int64_t>(st.st_size);
+    Rec.Time = UnixTimeToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    Rec.Directory = S_ISDIR(st.st_mode);
+    return true;
+}
+
+} // namespace cartaris

@@ -1,0 +1,73 @@
+// File helpers of the framework and its input/output error.
+//
+// Paths are UTF-8 and use '/' as the folder delimiter; the helpers never
+// touch the file system unless their name says so.
+#pragma once
+
+#include "Plt_types.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace cartaris {
+
+/// A file operation failed. Carries the path, the system's error number and
+/// its text; what() reads e.g. `cannot open "/maps/a.jpg": No such file or directory`.
+class EInOutError : public std::runtime_error {
+public:
+    /// Action: what was attempted ("cannot open"); ErrorCode: the errno value
+    /// (0 when the failure is not the system's, e.g. a malformed file).
+    EInOutError(std::string_view Action, std::string Path, int ErrorCode);
+    /// A failure that is not an errno, e.g. a truncated file: Reason is its text.
+    EInOutError(std::string_view Action, std::string Path, std::string_view Reason);
+
+    const std::string& Path() const noexcept { return FPath; }
+    int ErrorCode() const noexcept { return FErrorCode; }
+    const std::string& Reason() const noexcept { return FReason; }
+
+private:
+    std::string FPath;
+    int FErrorCode = 0;
+    std::string FReason;
+};
+
+/// True when Path names an existing regular file (a folder is not a file).
+bool FileExists(const std::string& Path);
+
+/// True when Path names an existing folder.
+bool DirectoryExists(const std::string& Path);
+
+/// The part after the last '/': "/a/b.jpg" -> "b.jpg".
+std::string ExtractFileName(std::string_view Path);
+
+/// The part up to and including the last '/': "/a/b.jpg" -> "/a/"; "" without a folder.
+std::string ExtractFilePath(std::string_view Path);
+
+/// The extension of the file name part, with its dot: "/a.b/c.jpg" -> ".jpg"; "" without one.
+std::string ExtractFileExt(std::string_view Path);
+
+/// Renames a file. Never replaces an existing file of the new name (that
+/// file's data would be lost): returns false then, as on any failure.
+bool RenameFile(const std::string& OldName, const std::string& NewName);
+
+/// Deletes a file; false when it does not exist or cannot be deleted.
+bool DeleteFile(const std::string& Path);
+
+/// What a file search reports of one entry.
+struct TSearchRec {
+    std::string Name;   ///< name part, without folder
+    int64_t Size = 0;   ///< bytes
+    TDateTime Time = 0; ///< last modification, local time
+    bool Directory = false;
+};
+
+/// Looks Path up in the file system (files and folders alike, whatever their
+/// attributes; no wildcards). Returns false, leaving Rec alone, when absent.
+bool FindFile(const std::string& Path, TSearchRec& Rec);
+
+/// Seconds and nanoseconds since the Unix epoch to a local-time TDateTime.
+TDateTime UnixTimeToLocalDateTime(int64_t Seconds, int64_t Nanoseconds = 0);
+
+} // namespace cartaris

@@ -1,0 +1,75 @@
+// The framework's text file: assigned a name, opened for reading (Reset) or
+// writing (Rewrite), read line by line or byte by byte, written in pieces.
+//
+// Files are Windows-1252 with CR LF line ends, the single-byte code page of
+// the library's own formats; text crosses this boundary as UTF-8. A file that
+// starts with a UTF-8 byte-order mark is read as UTF-8 instead (files edited
+// by hand on other systems). Readers accept LF, CR LF and a lone CR.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cartaris {
+
+class TTextFile {
+public:
+    TTextFile() = default;
+    /// Closes the file; written data are flushed, but errors then go unreported (use Close).
+    ~TTextFile();
+    TTextFile(const TTextFile&) = delete;
+    TTextFile& operator=(const TTextFile&) = delete;
+
+    /// Names the file for the next Reset or Rewrite. The file must be closed.
+    void Assign(const std::string& FileName);
+    const std::string& FileName() const noexcept { return FFileName; }
+
+    /// Opens the assigned file for reading; throws EInOutError.
+    void Reset();
+    /// As Reset, but reports failure as false (the framework's I/O result).
+    bool TryReset() noexcept;
+    /// Creates or empties the assigned file and opens it for writing; throws EInOutError.
+    void Rewrite();
+    /// Flushes and closes; throws EInOutError when the data cannot be written.
+    /// Closing a closed file does nothing.
+    void Close();
+
+    bool IsOpen() const noexcept { return FFd >= 0; }
+    bool IsInput() const noexcept { return FFd >= 0 && !FWriting; }
+    bool IsOutput() const noexcept { return FFd >= 0 && FWriting; }
+
+    // -- reading ------------------------------------------------------------
+    /// True when no byte is left (also when the file is not open for reading).
+    bool Eof();
+    /// Reads the rest of the current line without its end; "" at the end of the file.
+    std::string ReadLn();
+    /// The next byte without consuming it, or -1 at the end.
+    int PeekByte();
+    /// The next byte, or -1 at the end.
+    int ReadByte();
+    /// Bytes read with ReadByte, as UTF-8 in the file's encoding.
+    std::string DecodeText(std::string_view Bytes) const;
+
+    // -- writing ------------------------------------------------------------
+    /// Writes UTF-8 text in the file's encoding; throws EInOutError when not open for writing.
+    void Write(std::string_view Text);
+    /// Writes Text and a CR LF line end.
+    void WriteLn(std::string_view Text = {});
+
+private:
+    bool fill();
+    void flush();
+    void requireOutput() const;
+
+    std::string FFileName;
+    int FFd = -1;
+    bool FWriting = false;
+    bool FUtf8 = false;
+    std::vector<char> FBuf;
+    std::size_t FBufPos = 0; // reading: next byte; writing: bytes pending
+    std::size_t FBufLen = 0;
+};
+
+} // namespace cartaris
