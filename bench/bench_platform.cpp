@@ -39,12 +39,15 @@ const std::string& sampleFile() {
 
 void ReadLines_cartaris(benchmark::State& state) {
     std::size_t bytes = 0;
+    std::string line;
     for (auto _ : state) {
         TTextFile f;
         f.Assign(sampleFile());
         f.Reset();
-        while (!f.Eof())
-            bytes += f.ReadLn().size();
+        while (!f.Eof()) {
+            f.ReadLn(line);
+            bytes += line.size();
+        }
         f.Close();
     }
     benchmark::DoNotOptimize(bytes);

@@ -38,7 +38,9 @@ int32_t initCount = 0;
 
 } // namespace
 
-int32_t PackageInitCount() noexcept { return initCount; }
+int32_t PackageInitCount() noexcept {
+    return initCount;
+}
 
 } // namespace cartaris
 
@@ -62,5 +64,7 @@ void Finalize(void) {
             u->Fini();
 }
 
-const TPackageInfoTable* GetPackageInfoTable(void) { return &cartaris::kTable; }
+const TPackageInfoTable* GetPackageInfoTable(void) {
+    return &cartaris::kTable;
+}
 }

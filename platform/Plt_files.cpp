@@ -80,7 +80,9 @@ bool RenameFile(const std::string& OldName, const std::string& NewName) {
            std::rename(OldName.c_str(), NewName.c_str()) == 0;
 }
 
-bool DeleteFile(const std::string& Path) { return !Path.empty() && ::unlink(Path.c_str()) == 0; }
+bool DeleteFile(const std::string& Path) {
+    return !Path.empty() && ::unlink(Path.c_str()) == 0;
+}
 
 TDateTime UnixTimeToLocalDateTime(int64_t Seconds, int64_t Nanoseconds) {
     const auto t = static_cast<time_t>(Seconds);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace cartaris {
@@ -31,10 +33,10 @@ double roundHalfEven(double v) noexcept {
 
 // Unicode code points of the bytes 0x80..0x9F in Windows-1252; the five bytes
 // the code page leaves undefined keep their C1 control value.
-constexpr char32_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char32_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -100,12 +102,29 @@ char32_t decodeUtf8(std::string_view s, std::size_t& i) noexcept {
 
 } // namespace
 
-int32_t Rnd(double v) noexcept { return saturate<int32_t>(roundHalfEven(v)); }
-int64_t Rnd64(double v) noexcept { return saturate<int64_t>(roundHalfEven(v)); }
-int32_t Trunc(double v) noexcept { return saturate<int32_t>(std::trunc(v)); }
-double Int(double v) noexcept { return std::trunc(v); }
+bool IsAscii(std::string_view s) noexcept {
+    unsigned char any = 0;
+    for (const char c : s)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+int32_t detail::RndSlow(double v) noexcept {
+    return saturate<int32_t>(roundHalfEven(v));
+}
+int64_t Rnd64(double v) noexcept {
+    return saturate<int64_t>(roundHalfEven(v));
+}
+int32_t detail::TruncSlow(double v) noexcept {
+    return saturate<int32_t>(std::trunc(v));
+}
+double Int(double v) noexcept {
+    return std::trunc(v);
+}
 
 std::string Win1252ToUtf8(std::string_view bytes) {
+    if (IsAscii(bytes)) // the common case, and the same bytes in both encodings
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (char ch : bytes) {
@@ -116,6 +135,8 @@ std::string Win1252ToUtf8(std::string_view bytes) {
 }
 
 std::string Utf8ToWin1252(std::string_view utf8) {
+    if (IsAscii(utf8))
+        return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
@@ -167,7 +188,9 @@ std::string UpperCase(std::string_view s) {
     return out;
 }
 
-std::string IntToStr(int64_t v) { return std::to_string(v); }
+std::string IntToStr(int64_t v) {
+    return std::to_string(v);
+}
 
 std::string FloatToStr(double v) {
     if (std::isnan(v))
@@ -176,33 +199,41 @@ std::string FloatToStr(double v) {
         return v < 0 ? "-INF" : "INF";
     if (v == 0)
         return "0";
+    // 15 significant digits, as the framework's general format: the digits
+    // and the decimal exponent of "%.14e", laid out by hand.
     char buf[40];
-    // 15 significant digits, as the framework's general format.
-    std::snprintf(buf, sizeof buf, "%.14e", v);
-    std::string s(buf);
-    const auto ePos = s.find('e');
-    const int exp10 = std::stoi(s.substr(ePos + 1));
-    std::string mant = s.substr(0, ePos); // [-]d.dddddddddddddd
-    const bool neg = mant[0] == '-';
-    if (neg)
-        mant.erase(0, 1);
-    std::string digits = mant.substr(0, 1) + mant.substr(2);
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v)); // d.dddddddddddddde[+-]x
+    const char* e = std::strchr(buf, 'e');
+    const int exp10 = std::atoi(e + 1);
+    std::string digits;
+    digits += buf[0];
+    digits.append(buf + 2, static_cast<std::size_t>(e - (buf + 2)));
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
-    std::string out = neg ? "-" : "";
+
+    std::string out;
+    if (v < 0)
+        out += '-';
     if (exp10 < -5 || exp10 >= 15) {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        out += "E" + std::to_string(exp10);
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'E';
+        out += std::to_string(exp10);
     } else if (exp10 < 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-exp10 - 1), '0') + digits;
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+        out += digits;
     } else {
         const auto intLen = static_cast<std::size_t>(exp10) + 1;
-        if (digits.size() <= intLen) {
-            out += digits + std::string(intLen - digits.size(), '0');
-        } else {
-            out += digits.substr(0, intLen) + "." + digits.substr(intLen);
+        out.append(digits, 0, intLen);
+        if (digits.size() < intLen)
+            out.append(intLen - digits.size(), '0');
+        if (digits.size() > intLen) {
+            out += '.';
+            out.append(digits, intLen);
         }
     }
     return out;

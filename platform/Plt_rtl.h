@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,16 +16,32 @@ namespace cartaris {
 // Rounding. Every real-to-integer conversion of the library goes through these
 // two, never through std::round (which rounds halves away from zero).
 
+namespace detail {
+int32_t RndSlow(double v) noexcept;
+int32_t TruncSlow(double v) noexcept;
+} // namespace detail
+
 /// Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 /// Values beyond the int32 range saturate to its bounds; NaN gives 0, so a
 /// degenerate computation can never produce undefined behaviour downstream.
-int32_t Rnd(double v) noexcept;
+/// Inline because it runs once per pixel coordinate.
+inline int32_t Rnd(double v) noexcept {
+    // lrint rounds in the floating-point unit's mode, round-to-nearest-even,
+    // which the library never changes; out of range and NaN take the slow path.
+    if (v > -2147483648.5 && v < 2147483647.5)
+        return static_cast<int32_t>(std::lrint(v));
+    return detail::RndSlow(v);
+}
 
 /// As Rnd, for the int64 range.
 int64_t Rnd64(double v) noexcept;
 
 /// Truncation toward zero, saturating like Rnd; NaN gives 0.
-int32_t Trunc(double v) noexcept;
+inline int32_t Trunc(double v) noexcept {
+    if (v > -2147483649.0 && v < 2147483648.0)
+        return static_cast<int32_t>(v);
+    return detail::TruncSlow(v);
+}
 
 /// Truncation toward zero of a real, as a real (the framework's Int).
 double Int(double v) noexcept;
@@ -64,6 +81,9 @@ std::string Win1252ToUtf8(std::string_view bytes);
 /// UTF-8 to Windows-1252. Characters without a Windows-1252 form, and bytes
 /// that are not valid UTF-8, become '?'. Never reads past the input.
 std::string Utf8ToWin1252(std::string_view utf8);
+
+/// True when every byte is below 0x80 (the same text in both encodings).
+bool IsAscii(std::string_view s) noexcept;
 
 /// Bytes taken as the characters U+0000..U+00FF, as UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);

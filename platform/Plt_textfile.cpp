@@ -110,22 +110,29 @@ bool TTextFile::fill() {
     return n > 0;
 }
 
-bool TTextFile::Eof() { return !fill(); }
-
-int TTextFile::PeekByte() { return fill() ? static_cast<unsigned char>(FBuf[FBufPos]) : -1; }
-
-int TTextFile::ReadByte() { return fill() ? static_cast<unsigned char>(FBuf[FBufPos++]) : -1; }
+bool TTextFile::Eof() {
+    return !fill();
+}
 
 std::string TTextFile::ReadLn() {
-    std::string bytes;
+    std::string line;
+    ReadLn(line);
+    return line;
+}
+
+void TTextFile::ReadLn(std::string& Line) {
+    std::string& bytes = Line;
+    bytes.clear();
     while (fill()) {
         const char* start = FBuf.data() + FBufPos;
         const std::size_t avail = FBufLen - FBufPos;
-        const void* eol = std::memchr(start, '\n', avail);
-        const void* cr = std::memchr(start, '\r', avail);
-        const char* stop = static_cast<const char*>(eol);
-        if (cr != nullptr && (stop == nullptr || cr < eol))
-            stop = static_cast<const char*>(cr);
+        // The line feed bounds the search for a carriage return, so a file
+        // without CRs is still scanned once.
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', avail));
+        const char* limit = lf != nullptr ? lf : start + avail;
+        const auto* cr = static_cast<const char*>(
+            std::memchr(start, '\r', static_cast<std::size_t>(limit - start)));
+        const char* stop = cr != nullptr ? cr : lf;
         if (stop == nullptr) {
             bytes.append(start, avail);
             FBufPos = FBufLen;
@@ -137,7 +144,8 @@ std::string TTextFile::ReadLn() {
             ++FBufPos;
         break;
     }
-    return DecodeText(bytes);
+    if (!FUtf8 && !IsAscii(bytes))
+        bytes = Win1252ToUtf8(bytes);
 }
 
 std::string TTextFile::DecodeText(std::string_view Bytes) const {

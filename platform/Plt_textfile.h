@@ -45,10 +45,16 @@ public:
     bool Eof();
     /// Reads the rest of the current line without its end; "" at the end of the file.
     std::string ReadLn();
+    /// As ReadLn, into Line (whose capacity is reused: the fast form for long files).
+    void ReadLn(std::string& Line);
     /// The next byte without consuming it, or -1 at the end.
-    int PeekByte();
+    int PeekByte() {
+        return FBufPos < FBufLen || fill() ? static_cast<unsigned char>(FBuf[FBufPos]) : -1;
+    }
     /// The next byte, or -1 at the end.
-    int ReadByte();
+    int ReadByte() {
+        return FBufPos < FBufLen || fill() ? static_cast<unsigned char>(FBuf[FBufPos++]) : -1;
+    }
     /// Bytes read with ReadByte, as UTF-8 in the file's encoding.
     std::string DecodeText(std::string_view Bytes) const;
 

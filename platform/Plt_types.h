@@ -28,7 +28,9 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline constexpr TPoint Point(int32_t X, int32_t Y) { return TPoint{X, Y}; }
+inline constexpr TPoint Point(int32_t X, int32_t Y) {
+    return TPoint{X, Y};
+}
 inline constexpr TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
     return TRect{Left, Top, Right, Bottom};
 }

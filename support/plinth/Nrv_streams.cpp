@@ -62,7 +62,9 @@ private:
     bool FEnd = false;
 };
 
-bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -110,8 +112,8 @@ int32_t readNextTag(Source& s, std::span<const std::string_view> TagNames, int32
                     std::string& Text, std::string& Attributes) {
     Text.clear();
     Attributes.clear();
-    const auto listed = std::min<std::size_t>(TagNames.size(),
-                                              static_cast<std::size_t>(std::max(HighIx + 1, 0)));
+    const auto listed =
+        std::min<std::size_t>(TagNames.size(), static_cast<std::size_t>(std::max(HighIx + 1, 0)));
     std::string name;
     std::string attrs;
     for (;;) {
@@ -170,8 +172,8 @@ int32_t ReadNextTagInTextFile(TTextFile& F, std::span<const std::string_view> Ta
     return readNextTag(s, TagNames, HighIx, Text, Attributes);
 }
 
-int32_t ReadNextTagInStream(TStream& S, std::span<const std::string_view> TagNames,
-                            int32_t HighIx, std::string& Text, std::string& Attributes) {
+int32_t ReadNextTagInStream(TStream& S, std::span<const std::string_view> TagNames, int32_t HighIx,
+                            std::string& Text, std::string& Attributes) {
     StreamSource s(S);
     return readNextTag(s, TagNames, HighIx, Text, Attributes);
 }

@@ -35,8 +35,8 @@ int32_t ReadNextTagInTextFile(TTextFile& F, std::span<const std::string_view> Ta
 
 /// As ReadNextTagInTextFile, from a stream in Windows-1252 (as WriteLnStream
 /// writes it). The stream is left just after the last byte consumed.
-int32_t ReadNextTagInStream(TStream& S, std::span<const std::string_view> TagNames,
-                            int32_t HighIx, std::string& Text, std::string& Attributes);
+int32_t ReadNextTagInStream(TStream& S, std::span<const std::string_view> TagNames, int32_t HighIx,
+                            std::string& Text, std::string& Attributes);
 
 /// Writes Text (UTF-8) as one Windows-1252 line ended by CR LF at the
 /// stream's position; characters without a Windows-1252 form become '?'.

@@ -15,9 +15,21 @@ TEST(Rounding, RndHalvesToEvenAndSaturates) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (const Case& c : {Case{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2},
-                          {-2.5, -2}, {2.4999999, 2}, {2.5000001, 3}, {-7.6, -8}, {1e10, INT32_MAX},
-                          {-1e10, INT32_MIN}, {inf, INT32_MAX}, {-inf, INT32_MIN}, {nan, 0}})
+    for (const Case& c : {Case{0.5, 0},
+                          {1.5, 2},
+                          {2.5, 2},
+                          {3.5, 4},
+                          {-0.5, 0},
+                          {-1.5, -2},
+                          {-2.5, -2},
+                          {2.4999999, 2},
+                          {2.5000001, 3},
+                          {-7.6, -8},
+                          {1e10, INT32_MAX},
+                          {-1e10, INT32_MIN},
+                          {inf, INT32_MAX},
+                          {-inf, INT32_MIN},
+                          {nan, 0}})
         EXPECT_EQ(Rnd(c.v), c.want) << c.v;
     EXPECT_EQ(Rnd64(4503599627370495.5), 4503599627370496); // 2^52 - 0.5: a half, to even
     EXPECT_EQ(Rnd64(1e300), INT64_MAX);
@@ -83,9 +95,15 @@ TEST(TextConversion, FloatToStrGeneralForm) {
         double v;
         const char* want;
     };
-    for (const Case& c : {Case{0, "0"}, {12.5, "12.5"}, {-7, "-7"}, {0.1, "0.1"},
-                          {1.0 / 3, "0.333333333333333"}, {123456789012345.0, "123456789012345"},
-                          {1e15, "1E15"}, {1.5e-7, "1.5E-7"}, {0.00001, "0.00001"},
+    for (const Case& c : {Case{0, "0"},
+                          {12.5, "12.5"},
+                          {-7, "-7"},
+                          {0.1, "0.1"},
+                          {1.0 / 3, "0.333333333333333"},
+                          {123456789012345.0, "123456789012345"},
+                          {1e15, "1E15"},
+                          {1.5e-7, "1.5E-7"},
+                          {0.00001, "0.00001"},
                           {47.123456789, "47.123456789"}})
         EXPECT_EQ(FloatToStr(c.v), c.want) << c.v;
     EXPECT_EQ(LowerCase("GeoMAP Ä"), "geomap Ä");

@@ -13,7 +13,7 @@ namespace {
 
 using testing::TempDir;
 
-constexpr std::array<std::string_view, 6> kTags{"geomap", "/geomap", "calline",
+constexpr std::array<std::string_view, 6> kTags{"geomap",  "/geomap",  "calline",
                                                 "utmzone", "landmark", "invalidtag"};
 constexpr int32_t kHigh = 5;
 
@@ -107,8 +107,9 @@ TEST(TagReader, MalformedAndTruncatedInput) {
          {{2, "", " t=\"x\n"}, {3, "5", ""}, {kHigh, "", ""}}},
         {"names are whole words", "<callines><utmzone/>", {{3, "", ""}, {kHigh, "", ""}}},
         {"text without end", "<utmzone>60", {{3, "60", ""}, {kHigh, "", ""}}},
-        {"nul bytes", std::string_view("<utmzone>\0<x\0>", 14), {{3, std::string(1, '\0'), ""},
-                                                                 {kHigh, "", ""}}},
+        {"nul bytes",
+         std::string_view("<utmzone>\0<x\0>", 14),
+         {{3, std::string(1, '\0'), ""}, {kHigh, "", ""}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tagsOfStream(c.bytes), c.want) << c.name;
@@ -143,8 +144,9 @@ TEST(TagReader, WriteLnStreamReadsBack) {
     TMemoryStream m;
     WriteLnStream(m, "<landmark text=\"Zürich €\">");
     WriteLnStream(m, "</geomap>");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size())),
-              "<landmark text=\"Z\xFCrich \x80\">\r\n</geomap>\r\n");
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size())),
+        "<landmark text=\"Z\xFCrich \x80\">\r\n</geomap>\r\n");
     m.SetPosition(0);
     std::string text, attrs;
     EXPECT_EQ(ReadNextTagInStream(m, kTags, kHigh, text, attrs), 4);
