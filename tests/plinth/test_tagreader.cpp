@@ -27,15 +27,12 @@ struct Tag {
     }
 };
 
-// Every tag up to and including the end marker, read from a memory stream.
-std::vector<Tag> tagsOfStream(std::string_view bytes) {
-    TMemoryStream m;
-    m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    m.SetPosition(0);
+// Every tag up to and including the end marker, as one reader call gives them.
+template <class Read> std::vector<Tag> readAll(Read read) {
     std::vector<Tag> out;
     for (int guard = 0; guard < 1000; ++guard) {
         Tag t;
-        t.ix = ReadNextTagInStream(m, kTags, kHigh, t.text, t.attrs);
+        t.ix = read(t.text, t.attrs);
         out.push_back(t);
         if (t.ix == kHigh)
             break;
@@ -43,21 +40,23 @@ std::vector<Tag> tagsOfStream(std::string_view bytes) {
     return out;
 }
 
-// The same through a text file.
+std::vector<Tag> tagsOfStream(std::string_view bytes) {
+    TMemoryStream m;
+    m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    m.SetPosition(0);
+    return readAll([&](std::string& text, std::string& attrs) {
+        return ReadNextTagInStream(m, kTags, kHigh, text, attrs);
+    });
+}
+
 std::vector<Tag> tagsOfFile(std::string_view bytes) {
     TempDir dir;
     TTextFile f;
     f.Assign(dir.write("in.xml", bytes));
     f.Reset();
-    std::vector<Tag> out;
-    for (int guard = 0; guard < 1000; ++guard) {
-        Tag t;
-        t.ix = ReadNextTagInTextFile(f, kTags, kHigh, t.text, t.attrs);
-        out.push_back(t);
-        if (t.ix == kHigh)
-            break;
-    }
-    return out;
+    return readAll([&](std::string& text, std::string& attrs) {
+        return ReadNextTagInTextFile(f, kTags, kHigh, text, attrs);
+    });
 }
 
 TEST(TagReader, ListedTagsWithAttributesAndFollowingText) {
