@@ -11,6 +11,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # command-line host
     libcli11-dev
+    # peers of the geodesy benchmark (not linked by the library)
+    libgeographiclib-dev libproj-dev
 )
 
 missing=()

@@ -1,6 +1,8 @@
 // cartaris: the command-line host of the library. Each subcommand is one job
 // a host program would do with the package; `cartaris <command> --help` tells
 // its arguments.
+#include "commands.h"
+
 #include "Cartaris_package.h"
 
 #include <CLI/CLI.hpp>
@@ -11,27 +13,23 @@
 
 namespace {
 
-// Prints the package information table: what the package contains and
-// which packages it requires, in initialization order.
-int runInfo() {
-    Initialize();
-    const TPackageInfoTable* t = GetPackageInfoTable();
-    std::printf("package  %s %s\n", t->PackageName, t->Version);
-    std::printf("%-9s%s\n", "order", "unit");
-    for (int32_t i = 0; i < t->Count; ++i) {
-        const TPackageUnitInfo& u = t->Units[i];
-        const char* kind = (u.Flags & pufRequired) != 0 ? "requires" : "contains";
-        std::printf("%-9d%-20s%s\n", i + 1, u.Name, kind);
+// The first word of the command line that names no command at its level
+// (CLI11 reports such a word as a missing command), or nullptr.
+const char* unknownCommand(const CLI::App& app, int argc, char** argv) {
+    const CLI::App* level = &app;
+    for (int i = 1; i < argc && argv[i][0] != '-'; ++i) {
+        const auto subs = level->get_subcommands({});
+        if (subs.empty())
+            return nullptr;
+        const CLI::App* next = nullptr;
+        for (const CLI::App* sub : subs)
+            if (sub->check_name(argv[i]))
+                next = sub;
+        if (next == nullptr)
+            return argv[i];
+        level = next;
     }
-    Finalize();
-    return 0;
-}
-
-bool isCommand(const CLI::App& app, const char* name) {
-    for (const CLI::App* sub : app.get_subcommands({}))
-        if (sub->check_name(name))
-            return true;
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -41,15 +39,16 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("cartaris ") + GetPackageInfoTable()->Version);
 
-    auto* info = app.add_subcommand("info", "List the units of the package and what it requires");
+    int exitCode = 0;
+    cartaris::cli::AddInfoCommand(app, exitCode);
+    cartaris::cli::AddGeoCommands(app, exitCode);
 
-    // CLI11 reports a mistyped command as a missing one; name it instead.
-    if (argc > 1 && argv[1][0] != '-' && !isCommand(app, argv[1])) {
-        std::fprintf(stderr, "cartaris: unknown command '%s' (see cartaris --help)\n", argv[1]);
+    if (const char* word = unknownCommand(app, argc, argv)) {
+        std::fprintf(stderr, "cartaris: unknown command '%s' (see cartaris --help)\n", word);
         return 2;
     }
     try {
-        app.parse(argc, argv);
+        app.parse(argc, argv); // the chosen command runs in its callback
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -59,14 +58,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "cartaris: %s (see cartaris --help)\n", e.what());
         return 2;
-    }
-
-    try {
-        if (info->parsed())
-            return runInfo();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cartaris: %s\n", e.what());
         return 1;
     }
-    return 0;
+    return exitCode;
 }

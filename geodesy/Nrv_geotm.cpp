@@ -1,0 +1,300 @@
+// Transverse Mercator, UTM and UPS conversions.
+//
+// The series are the fixed eighth-order expansions; they are evaluated in an
+// equivalent but cheaper form: the sin 2kφ sums by Clenshaw summation from one
+// sine/cosine pair, the powers of cos φ and l² by Horner's scheme, and the
+// per-ellipsoid coefficients once, at compile time. The results agree with
+// the term-by-term evaluation to the last bit or two.
+#include "Nrv_geotm.h"
+
+#include "Nrv_univconst.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace cartaris {
+
+namespace {
+
+constexpr double kRad = std::numbers::pi / 180.0;
+// Reciprocals of the series' factorials: multiplying is several times cheaper
+// than dividing and changes only the last bit of terms far below the result.
+constexpr double r6 = 1.0 / 6.0, r24 = 1.0 / 24.0, r120 = 1.0 / 120.0, r720 = 1.0 / 720.0,
+                 r5040 = 1.0 / 5040.0, r40320 = 1.0 / 40320.0;
+constexpr double kDeg = 180.0 / std::numbers::pi;
+
+// Everything the series need of one ellipsoid.
+struct TTMCoeffs {
+    double a, b;
+    double ep2;     // second eccentricity squared e'²
+    double a2b;     // a²/b: N = a2b / sqrt(1 + ν²)
+    double ba2;     // b/a²: 1/N
+    double alpha;   // rectifying radius
+    double arc[4];  // meridian arc: β, γ, δ, ε
+    double foot[4]; // footpoint latitude: β', γ', δ', ε'
+};
+
+constexpr TTMCoeffs MakeCoeffs(double a, double b) {
+    TTMCoeffs k{};
+    k.a = a;
+    k.b = b;
+    const double n = (a - b) / (a + b);
+    const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n;
+    k.ep2 = (a * a - b * b) / (b * b);
+    k.a2b = a * a / b;
+    k.ba2 = b / (a * a);
+    k.alpha = ((a + b) / 2.0) * (1.0 + n2 / 4.0 + n4 / 64.0);
+    k.arc[0] = -3.0 * n / 2.0 + 9.0 * n3 / 16.0 - 3.0 * n5 / 32.0;
+    k.arc[1] = 15.0 * n2 / 16.0 - 15.0 * n4 / 32.0;
+    k.arc[2] = -35.0 * n3 / 48.0 + 105.0 * n5 / 256.0;
+    k.arc[3] = 315.0 * n4 / 512.0;
+    k.foot[0] = 3.0 * n / 2.0 - 27.0 * n3 / 32.0 + 269.0 * n5 / 512.0;
+    k.foot[1] = 21.0 * n2 / 16.0 - 55.0 * n4 / 32.0;
+    k.foot[2] = 151.0 * n3 / 96.0 - 417.0 * n5 / 128.0;
+    k.foot[3] = 1097.0 * n4 / 512.0;
+    return k;
+}
+
+// One entry per ellipsoid plus a NaN entry that a corrupt ordinal maps to, so
+// no input reads past the table.
+constexpr auto MakeCoeffTable() {
+    std::array<TTMCoeffs, GeoEllipsoidCount + 1> t{};
+    for (int32_t i = 0; i < GeoEllipsoidCount; ++i)
+        t[i] = MakeCoeffs(GeoEllipsoidData[i].a, GeoEllipsoidData[i].b);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    t[GeoEllipsoidCount] =
+        TTMCoeffs{nan, nan, nan, nan, nan, nan, {nan, nan, nan, nan}, {nan, nan, nan, nan}};
+    return t;
+}
+
+constexpr std::array<TTMCoeffs, GeoEllipsoidCount + 1> kCoeffs = MakeCoeffTable();
+
+inline const TTMCoeffs& CoeffsOf(TGeoEllipsoid e) noexcept {
+    return kCoeffs[e < GeoEllipsoidCount ? e : GeoEllipsoidCount];
+}
+
+// c1·sin θ + c2·sin 2θ + c3·sin 3θ + c4·sin 4θ by Clenshaw's recurrence.
+inline double SinSeries(const double (&c)[4], double sinT, double cosT) noexcept {
+    const double x = 2.0 * cosT;
+    const double b4 = c[3];
+    const double b3 = c[2] + x * b4;
+    const double b2 = c[1] + x * b3 - b4;
+    const double b1 = c[0] + x * b2 - b3;
+    return b1 * sinT;
+}
+
+inline double ArcFromSinCos(const TTMCoeffs& k, double phi, double s, double c) noexcept {
+    // sin 2φ and cos 2φ from sin φ, cos φ; (c - s)(c + s) keeps cos 2φ
+    // accurate near 45°.
+    return k.alpha * (phi + SinSeries(k.arc, 2.0 * s * c, (c - s) * (c + s)));
+}
+
+void TMForward(const TTMCoeffs& k, double phi, double l, double& x, double& y) noexcept {
+    const double s = std::sin(phi), c = std::cos(phi);
+    const double c2 = c * c;
+    const double nu2 = k.ep2 * c2;
+    const double nu4 = nu2 * nu2;
+    const double N = k.a2b / std::sqrt(1.0 + nu2);
+    const double t = s / c;
+    const double t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+    const double L = l * l;
+    const double u = c2 * L;
+
+    const double a3 = 1.0 - t2 + nu2;
+    const double a5 = 5.0 - 18.0 * t2 + t4 + 14.0 * nu2 - 58.0 * t2 * nu2;
+    const double a7 = 61.0 - 479.0 * t2 + 179.0 * t4 - t6;
+    x = N * c * l * (1.0 + u * (a3 * r6 + u * (a5 * r120 + u * (a7 * r5040))));
+
+    const double b4 = 5.0 - t2 + 9.0 * nu2 + 4.0 * nu4;
+    const double b6 = 61.0 - 58.0 * t2 + t4 + 270.0 * nu2 - 330.0 * t2 * nu2;
+    const double b8 = 1385.0 - 3111.0 * t2 + 543.0 * t4 - t6;
+    y = ArcFromSinCos(k, phi, s, c) +
+        N * s * c * L * (0.5 + u * (b4 * r24 + u * (b6 * r720 + u * (b8 * r40320))));
+}
+
+void TMInverse(const TTMCoeffs& k, double x, double y, double lambda0, double& phi,
+               double& lambda) noexcept {
+    const double yp = y / k.alpha;
+    const double phif = yp + SinSeries(k.foot, std::sin(2.0 * yp), std::cos(2.0 * yp));
+    const double sf = std::sin(phif), cf = std::cos(phif);
+    const double icf = 1.0 / cf;
+    const double tf = sf * icf;
+    const double tf2 = tf * tf, tf4 = tf2 * tf2, tf6 = tf4 * tf2;
+    const double nuf2 = k.ep2 * cf * cf;
+    const double nuf4 = nuf2 * nuf2;
+    const double xn = x * std::sqrt(1.0 + nuf2) * k.ba2; // x / Nf
+    const double u = xn * xn;
+
+    const double p2 = -1.0 - nuf2;
+    const double p3 = -1.0 - 2.0 * tf2 - nuf2;
+    const double p4 =
+        5.0 + 3.0 * tf2 + 6.0 * nuf2 - 6.0 * tf2 * nuf2 - 3.0 * nuf4 - 9.0 * tf2 * nuf4;
+    const double p5 = 5.0 + 28.0 * tf2 + 24.0 * tf4 + 6.0 * nuf2 + 8.0 * tf2 * nuf2;
+    const double p6 = -61.0 - 90.0 * tf2 - 45.0 * tf4 - 107.0 * nuf2 + 162.0 * tf2 * nuf2;
+    const double p7 = -61.0 - 662.0 * tf2 - 1320.0 * tf4 - 720.0 * tf6;
+    const double p8 = 1385.0 + 3633.0 * tf2 + 4095.0 * tf4 + 1575.0 * tf6;
+
+    phi = phif + tf * u * (p2 * 0.5 + u * (p4 * r24 + u * (p6 * r720 + u * (p8 * r40320))));
+    lambda = lambda0 + xn * icf * (1.0 + u * (p3 * r6 + u * (p5 * r120 + u * (p7 * r5040))));
+}
+
+// Zone and band of a position; zone 0 and a space outside the UTM area.
+inline void UTMZone(double lat, double lon, int32_t& zone, char& letter) noexcept {
+    zone = 0;
+    letter = ' ';
+    // Written so that NaN fails the test too.
+    if (!(lat >= -80.0 && lat <= 84.0 && lon >= -180.0 && lon < 180.0))
+        return;
+    int32_t band = static_cast<int32_t>(lat + 80.0) / 8; // lat + 80 >= 0: truncation is floor
+    if (band >= 6)
+        ++band;
+    if (band >= 12)
+        ++band;
+    if (band > 21)
+        band = 21;
+    letter = static_cast<char>('C' + band);
+    zone = static_cast<int32_t>((lon + 180.0) / 6.0) + 1;
+    // A longitude a hair below 180 can round up to 360 / 6 = 60 exactly.
+    if (zone > 60)
+        zone = 60;
+    if (letter == 'V' && lon >= 3.0 && lon < 12.0)
+        zone = 32;
+    else if (letter == 'X' && lon >= 0.0 && lon < 42.0)
+        zone = static_cast<int32_t>((lon + 3.0) / 12.0) * 2 + 31;
+}
+
+inline double CentralMeridian(int32_t zone) noexcept {
+    return zone >= 1 && zone <= 60 ? (6.0 * zone - 183.0) * kRad : 0.0;
+}
+
+// Per-ellipsoid constants of the polar stereographic mapping.
+struct TUPSConsts {
+    double e2, e, k; // k = 0.994·a / (sqrt(1 - e²)·exp(e·artanh e))
+};
+
+TUPSConsts MakeUPSConsts(const TTMCoeffs& g) noexcept {
+    const double q = g.b / g.a;
+    TUPSConsts u;
+    u.e2 = 1.0 - q * q;
+    u.e = std::sqrt(std::fabs(u.e2));
+    u.k = UPSScaleFactor * g.a / (std::sqrt(1.0 - u.e2) * std::exp(u.e * std::atanh(u.e)));
+    return u;
+}
+
+// exp and artanh are not constant expressions, so this table is filled on
+// first use (thread-safe static initialisation, no allocation).
+const TUPSConsts& UPSConstsOf(TGeoEllipsoid ellipsoid) noexcept {
+    static const std::array<TUPSConsts, GeoEllipsoidCount + 1> table = [] {
+        std::array<TUPSConsts, GeoEllipsoidCount + 1> t{};
+        for (int32_t i = 0; i <= GeoEllipsoidCount; ++i)
+            t[i] = MakeUPSConsts(kCoeffs[i]);
+        return t;
+    }();
+    return table[ellipsoid < GeoEllipsoidCount ? ellipsoid : GeoEllipsoidCount];
+}
+
+} // namespace
+
+double ArcLengthOfMeridian(double Phi, TGeoEllipsoid Ellipsoid) noexcept {
+    return ArcFromSinCos(CoeffsOf(Ellipsoid), Phi, std::sin(Phi), std::cos(Phi));
+}
+
+double UTMCentralMeridian(int32_t Zone) noexcept {
+    return CentralMeridian(Zone);
+}
+
+void LatLongToTM(double Phi, double Lambda, double Lambda0, TGeoEllipsoid Ellipsoid, double& x,
+                 double& y) noexcept {
+    TMForward(CoeffsOf(Ellipsoid), Phi, Lambda - Lambda0, x, y);
+}
+
+void TMToLatLong(double x, double y, double Lambda0, TGeoEllipsoid Ellipsoid, double& Phi,
+                 double& Lambda) noexcept {
+    TMInverse(CoeffsOf(Ellipsoid), x, y, Lambda0, Phi, Lambda);
+}
+
+void GeoToUTMZone(double Latitude, double Longitude, int32_t& Zone, char& ZoneLetter) noexcept {
+    UTMZone(Latitude, Longitude, Zone, ZoneLetter);
+}
+
+std::string GeoToUTMZone(double Latitude, double Longitude) {
+    int32_t zone;
+    char letter;
+    UTMZone(Latitude, Longitude, zone, letter);
+    if (zone == 0)
+        return {};
+    return std::to_string(zone) + letter;
+}
+
+void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, int32_t& Zone,
+                  double& Easting, double& Northing) noexcept {
+    char letter;
+    UTMZone(Latitude, Longitude, Zone, letter);
+    double x, y;
+    TMForward(CoeffsOf(Ellipsoid), Latitude * kRad, Longitude * kRad - CentralMeridian(Zone), x, y);
+    Easting = UTMScaleFactor * x + UTMFalseEasting;
+    Northing = UTMScaleFactor * y;
+    if (Northing < 0.0)
+        Northing += UTMFalseNorthingSouth;
+}
+
+void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool South,
+                  TGeoEllipsoid Ellipsoid, double& Latitude, double& Longitude) noexcept {
+    const double x = (Easting - UTMFalseEasting) / UTMScaleFactor;
+    const double y = (South ? Northing - UTMFalseNorthingSouth : Northing) / UTMScaleFactor;
+    double phi, lambda;
+    TMInverse(CoeffsOf(Ellipsoid), x, y, CentralMeridian(Zone), phi, lambda);
+    Latitude = phi * kDeg;
+    Longitude = lambda * kDeg;
+}
+
+void LatLongToUPS(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, double& Easting,
+                  double& Northing) noexcept {
+    const TUPSConsts& k = UPSConstsOf(Ellipsoid);
+    const double c = (Latitude < 0.0 ? 90.0 + Latitude : 90.0 - Latitude) * kRad;
+    const double T = 2.0 * std::tan(c / 2.0) * std::exp(k.e * std::atanh(k.e * std::cos(c)));
+    const double rho = k.k * T;
+    if (Longitude >= 180.0)
+        Longitude -= 360.0;
+    else if (Longitude < -180.0)
+        Longitude += 360.0;
+    const double lambda = Longitude * kRad;
+    // The exact zeros keep the axes free of the sine/cosine residue of π.
+    Easting = Longitude == -180.0 ? 0.0 : rho * std::sin(lambda);
+    Northing = std::fabs(Longitude) == 90.0 ? 0.0 : rho * std::cos(lambda);
+    if (Latitude >= 0.0)
+        Northing = -Northing;
+    Easting += UPSFalseOrigin;
+    Northing += UPSFalseOrigin;
+}
+
+void UPSToLatLong(double Easting, double Northing, bool South, TGeoEllipsoid Ellipsoid,
+                  double& Latitude, double& Longitude) noexcept {
+    const double x = Easting - UPSFalseOrigin;
+    const double y = Northing - UPSFalseOrigin;
+    const TUPSConsts& k = UPSConstsOf(Ellipsoid);
+    const double rho = std::sqrt(x * x + y * y);
+    const double T = rho / k.k;
+    double c = 2.0 * std::atan(T / 2.0);
+    // Newton on 2·tan(c/2)·exp(e·artanh(e·cos c)) = T; converges in a few steps.
+    const double tol = 0.1 * std::sqrt(uc_MinDouble);
+    for (int i = 0; i < 6; ++i) {
+        // cos c, cos(c/2) and tan(c/2) from one sine/cosine pair of c/2.
+        const double sh = std::sin(c / 2.0), ch = std::cos(c / 2.0);
+        const double cc = (ch - sh) * (ch + sh);
+        const double E = std::exp(k.e * std::atanh(k.e * cc));
+        const double F = 2.0 * (sh / ch) * E - T;
+        const double dF = (1.0 - k.e2) * E / (ch * ch * (1.0 - k.e2 * cc * cc));
+        const double d = -F / dF;
+        c += d;
+        if (std::fabs(d) < tol)
+            break;
+    }
+    Latitude = 90.0 - c * kDeg;
+    if (South)
+        Latitude = -Latitude;
+    Longitude = (South ? std::atan2(x, y) : std::atan2(x, -y)) * kDeg;
+}
+
+} // namespace cartaris

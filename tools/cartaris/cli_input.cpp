@@ -1,0 +1,121 @@
+#include "cli_input.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+namespace cartaris::cli {
+
+namespace {
+
+// Parses a non-negative decimal number at the front of s; advances s.
+std::optional<double> leadingNumber(std::string_view& s) {
+    std::size_t n = 0;
+    while (n < s.size() && ((s[n] >= '0' && s[n] <= '9') || s[n] == '.'))
+        ++n;
+    if (n == 0)
+        return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + n, v);
+    if (ec != std::errc() || end != s.data() + n)
+        return std::nullopt;
+    s.remove_prefix(n);
+    return v;
+}
+
+bool consume(std::string_view& s, std::initializer_list<std::string_view> marks) {
+    for (const auto m : marks) {
+        if (s.substr(0, m.size()) == m) {
+            s.remove_prefix(m.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<double> ParseNumber(std::string_view Text) {
+    if (!Text.empty() && Text.front() == '+')
+        Text.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), v);
+    if (Text.empty() || ec != std::errc() || end != Text.data() + Text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> ParseAngle(std::string_view Text, AngleKind Kind) {
+    std::string_view s = Text;
+    double sign = 1;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        sign = s.front() == '-' ? -1 : 1;
+        s.remove_prefix(1);
+    }
+    const auto deg = leadingNumber(s);
+    if (!deg)
+        return std::nullopt;
+    double value = *deg;
+    if (consume(s, {"°", "º", "d", "D"})) {
+        if (const auto min = leadingNumber(s)) {
+            if (*min >= 60 || !consume(s, {"'", "′", "m"}))
+                return std::nullopt;
+            value += *min / 60;
+            if (const auto sec = leadingNumber(s)) {
+                if (*sec >= 60 || !consume(s, {"\"", "″", "''", "s"}))
+                    return std::nullopt;
+                value += *sec / 3600;
+            }
+        }
+    }
+    if (s.size() == 1) {
+        const char h = static_cast<char>(s.front() & ~0x20); // upper case
+        const bool lat = Kind == AngleKind::Latitude;
+        if ((lat && (h == 'N' || h == 'S')) || (!lat && (h == 'E' || h == 'W'))) {
+            if (sign < 0)
+                return std::nullopt; // "-48N" is contradictory
+            sign = h == 'S' || h == 'W' ? -1 : 1;
+            s.remove_prefix(1);
+        }
+    }
+    if (!s.empty())
+        return std::nullopt;
+    return sign * value;
+}
+
+int ForEachLine(const std::string& Command, const std::vector<std::string>& Args,
+                const std::function<std::string(const InputLine&)>& Work) {
+    int failures = 0;
+    auto run = [&](const InputLine& line) {
+        const std::string error = Work(line);
+        if (!error.empty()) {
+            ++failures;
+            std::cerr << "cartaris " << Command << ": line " << line.Number << ": " << error
+                      << '\n';
+        }
+    };
+    if (!Args.empty()) {
+        run(InputLine{1, Args});
+    } else {
+        std::string text;
+        for (int64_t n = 1; std::getline(std::cin, text); ++n) {
+            std::istringstream fields(text);
+            InputLine line{n, {}};
+            for (std::string f; fields >> f;)
+                line.Fields.push_back(f);
+            if (!line.Fields.empty())
+                run(line);
+        }
+    }
+    std::cout.flush();
+    return failures == 0 ? 0 : 1;
+}
+
+std::string Fixed(double Value, int Decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", Decimals, Value);
+    return buf;
+}
+
+} // namespace cartaris::cli

@@ -1,0 +1,14 @@
+// The command groups of the command-line host. Each adds its subcommands to
+// the application; their callbacks store the process exit code.
+#pragma once
+
+namespace CLI {
+class App;
+}
+
+namespace cartaris::cli {
+
+void AddInfoCommand(CLI::App& App, int& ExitCode);
+void AddGeoCommands(CLI::App& App, int& ExitCode);
+
+} // namespace cartaris::cli
