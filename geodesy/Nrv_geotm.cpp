@@ -7,11 +7,21 @@
 // the term-by-term evaluation to the last bit or two.
 #include "Nrv_geotm.h"
 
+#include "Nrv_geotrig.h"
 #include "Nrv_univconst.h"
 
 #include <cmath>
 #include <limits>
 #include <numbers>
+
+// The public conversions get a second build for CPUs with FMA and AVX2,
+// chosen once when the library loads; the two builds agree to the last bit
+// or two (fused multiply-adds round once where the plain build rounds twice).
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define CARTARIS_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
+#else
+#define CARTARIS_CLONES
+#endif
 
 namespace cartaris {
 
@@ -90,34 +100,38 @@ inline double ArcFromSinCos(const TTMCoeffs& k, double phi, double s, double c) 
     return k.alpha * (phi + SinSeries(k.arc, 2.0 * s * c, (c - s) * (c + s)));
 }
 
-void TMForward(const TTMCoeffs& k, double phi, double l, double& x, double& y) noexcept {
-    const double s = std::sin(phi), c = std::cos(phi);
-    const double c2 = c * c;
+// The series in tan φ, multiplied out by the powers of cos φ that come with
+// each power of l (u = cos²φ·l²): tᵏ·cosᵏφ = sinᵏφ, so no term needs
+// tan φ and the forward mapping needs no division but the one for N.
+[[gnu::always_inline]] inline void TMForward(const TTMCoeffs& k, double phi, double l, double& x,
+                                             double& y) noexcept {
+    double s, c;
+    detail::SinCos(phi, s, c);
+    const double c2 = c * c, s2 = s * s;
+    const double c4 = c2 * c2, s4 = s2 * s2, s2c2 = s2 * c2;
     const double nu2 = k.ep2 * c2;
-    const double nu4 = nu2 * nu2;
     const double N = k.a2b / std::sqrt(1.0 + nu2);
-    const double t = s / c;
-    const double t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
     const double L = l * l;
-    const double u = c2 * L;
 
-    const double a3 = 1.0 - t2 + nu2;
-    const double a5 = 5.0 - 18.0 * t2 + t4 + 14.0 * nu2 - 58.0 * t2 * nu2;
-    const double a7 = 61.0 - 479.0 * t2 + 179.0 * t4 - t6;
-    x = N * c * l * (1.0 + u * (a3 * r6 + u * (a5 * r120 + u * (a7 * r5040))));
+    // u·a3, u²·a5, u³·a7 of the easting series, without the powers of l.
+    const double a3 = c2 - s2 + nu2 * c2;
+    const double a5 = 5.0 * c4 - 18.0 * s2c2 + s4 + nu2 * (14.0 * c4 - 58.0 * s2c2);
+    const double a7 = 61.0 * c4 * c2 - 479.0 * s2c2 * c2 + 179.0 * s4 * c2 - s4 * s2;
+    x = N * c * l * (1.0 + L * (a3 * r6 + L * (a5 * r120 + L * (a7 * r5040))));
 
-    const double b4 = 5.0 - t2 + 9.0 * nu2 + 4.0 * nu4;
-    const double b6 = 61.0 - 58.0 * t2 + t4 + 270.0 * nu2 - 330.0 * t2 * nu2;
-    const double b8 = 1385.0 - 3111.0 * t2 + 543.0 * t4 - t6;
+    const double b4 = c2 * (5.0 + 9.0 * nu2 + 4.0 * nu2 * nu2) - s2;
+    const double b6 = 61.0 * c4 - 58.0 * s2c2 + s4 + nu2 * (270.0 * c4 - 330.0 * s2c2);
+    const double b8 = 1385.0 * c4 * c2 - 3111.0 * s2c2 * c2 + 543.0 * s4 * c2 - s4 * s2;
     y = ArcFromSinCos(k, phi, s, c) +
-        N * s * c * L * (0.5 + u * (b4 * r24 + u * (b6 * r720 + u * (b8 * r40320))));
+        N * s * c * L * (0.5 + L * (b4 * r24 + L * (b6 * r720 + L * (b8 * r40320))));
 }
 
-void TMInverse(const TTMCoeffs& k, double x, double y, double lambda0, double& phi,
-               double& lambda) noexcept {
+[[gnu::always_inline]] inline void TMInverse(const TTMCoeffs& k, double x, double y, double lambda0,
+                                             double& phi, double& lambda) noexcept {
     const double yp = y / k.alpha;
     const double phif = yp + SinSeries(k.foot, std::sin(2.0 * yp), std::cos(2.0 * yp));
-    const double sf = std::sin(phif), cf = std::cos(phif);
+    double sf, cf;
+    detail::SinCos(phif, sf, cf);
     const double icf = 1.0 / cf;
     const double tf = sf * icf;
     const double tf2 = tf * tf, tf4 = tf2 * tf2, tf6 = tf4 * tf2;
@@ -154,8 +168,14 @@ inline void UTMZone(double lat, double lon, int32_t& zone, char& letter) noexcep
     if (band > 21)
         band = 21;
     letter = static_cast<char>('C' + band);
-    zone = static_cast<int32_t>((lon + 180.0) / 6.0) + 1;
-    // A longitude a hair below 180 can round up to 360 / 6 = 60 exactly.
+    // floor((lon + 180) / 6) without a division: the product with the rounded
+    // reciprocal is off by at most one, and the exact test z·6 > w corrects it.
+    const double w = lon + 180.0;
+    zone = static_cast<int32_t>(w * (1.0 / 6.0));
+    if (zone * 6.0 > w)
+        --zone;
+    ++zone;
+    // A longitude a hair below 180 can round up to w = 360 exactly.
     if (zone > 60)
         zone = 60;
     if (letter == 'V' && lon >= 3.0 && lon < 12.0)
@@ -204,13 +224,13 @@ double UTMCentralMeridian(int32_t Zone) noexcept {
     return CentralMeridian(Zone);
 }
 
-void LatLongToTM(double Phi, double Lambda, double Lambda0, TGeoEllipsoid Ellipsoid, double& x,
-                 double& y) noexcept {
+CARTARIS_CLONES void LatLongToTM(double Phi, double Lambda, double Lambda0, TGeoEllipsoid Ellipsoid,
+                                 double& x, double& y) noexcept {
     TMForward(CoeffsOf(Ellipsoid), Phi, Lambda - Lambda0, x, y);
 }
 
-void TMToLatLong(double x, double y, double Lambda0, TGeoEllipsoid Ellipsoid, double& Phi,
-                 double& Lambda) noexcept {
+CARTARIS_CLONES void TMToLatLong(double x, double y, double Lambda0, TGeoEllipsoid Ellipsoid,
+                                 double& Phi, double& Lambda) noexcept {
     TMInverse(CoeffsOf(Ellipsoid), x, y, Lambda0, Phi, Lambda);
 }
 
@@ -227,8 +247,8 @@ std::string GeoToUTMZone(double Latitude, double Longitude) {
     return std::to_string(zone) + letter;
 }
 
-void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, int32_t& Zone,
-                  double& Easting, double& Northing) noexcept {
+CARTARIS_CLONES void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid,
+                                  int32_t& Zone, double& Easting, double& Northing) noexcept {
     char letter;
     UTMZone(Latitude, Longitude, Zone, letter);
     double x, y;
@@ -239,8 +259,9 @@ void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, in
         Northing += UTMFalseNorthingSouth;
 }
 
-void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool South,
-                  TGeoEllipsoid Ellipsoid, double& Latitude, double& Longitude) noexcept {
+CARTARIS_CLONES void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool South,
+                                  TGeoEllipsoid Ellipsoid, double& Latitude,
+                                  double& Longitude) noexcept {
     const double x = (Easting - UTMFalseEasting) / UTMScaleFactor;
     const double y = (South ? Northing - UTMFalseNorthingSouth : Northing) / UTMScaleFactor;
     double phi, lambda;
