@@ -91,6 +91,7 @@ int ForEachLine(const std::string& Command, const std::vector<std::string>& Args
         const std::string error = Work(line);
         if (!error.empty()) {
             ++failures;
+            std::cout.flush(); // keep results and messages in input order
             std::cerr << "cartaris " << Command << ": line " << line.Number << ": " << error
                       << '\n';
         }
