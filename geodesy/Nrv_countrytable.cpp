@@ -10,7 +10,7 @@ namespace cartaris {
 using namespace std::string_view_literals;
 
 // clang-format off
-const TArray1<TCountryData, CountryCount> CountryData = {{{
+constinit const TArray1<TCountryData, CountryCount> CountryData = {{{
     {"Afghanistan"sv, "af"sv, "af"sv, "afg"sv, 33.0, 65.0,
      "Kabul"sv, 34.5309, 69.1368, 1807},
     {"Albania"sv, "al"sv, "al"sv, "alb"sv, 41.14, 20.05,

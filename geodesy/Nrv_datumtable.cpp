@@ -14,7 +14,7 @@ using namespace std::string_view_literals;
 // Internal to the unit; hosts read rows through DatumDataRow.
 extern const std::array<TDatumData, DatumCount> DatumData;
 // clang-format off
-const std::array<TDatumData, DatumCount> DatumData = {{
+constinit const std::array<TDatumData, DatumCount> DatumData = {{
     // 1: fixed values
     {"ACCRA"sv, "Ghana"sv, gelWarOffice, -199, 32, 322, 0, 0, 0, 0},
     // 2: 3_param.dat ADI-E "ADINDAN, Burkina Faso"

@@ -41,9 +41,8 @@ inline constexpr int32_t CountryCount = 231;
 /// The country table, indexed from 1 to CountryCount and ordered
 /// alphabetically by Name without regard to case; the order never changes.
 /// There is no lookup function: search the table by code or name.
-/// Constant after the library's static initialisation (the short strings are
-/// built then), so read it from any thread, but not from constructors of
-/// other static objects.
+/// Built at compile time: readable from any thread and from the
+/// constructors of static objects.
 extern const TArray1<TCountryData, CountryCount> CountryData;
 
 } // namespace cartaris

@@ -91,6 +91,71 @@ std::string Latin1ToUtf8(std::string_view bytes);
 /// Number of characters (code points) in a UTF-8 text; invalid bytes count one each.
 std::size_t Utf8Length(std::string_view utf8) noexcept;
 
+namespace detail {
+
+// Unicode code points of the bytes 0x80..0x9F in Windows-1252; the five bytes
+// the code page leaves undefined keep their C1 control value.
+inline constexpr char32_t kWin1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+/// Decodes the UTF-8 sequence at s[i] and advances i. Invalid input (also a
+/// sequence cut off by the end) yields U+FFFD and consumes one byte.
+constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) noexcept {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    char32_t c = 0;
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        c = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        c = b0 & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    // Reject overlong forms, surrogates and values past U+10FFFF.
+    if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return c;
+}
+
+/// The Windows-1252 byte of a code point, '?' when it has none.
+constexpr char ToWin1252(char32_t c) noexcept {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int k = 0; k < 32; ++k)
+        if (kWin1252High[k] == c)
+            return static_cast<char>(0x80 + k);
+    return '?';
+}
+
+} // namespace detail
+
 // ---------------------------------------------------------------------------
 // Short string of capacity N: a length byte and N single-byte characters.
 
@@ -99,9 +164,11 @@ template <std::size_t N> class TShortString {
 
 public:
     constexpr TShortString() = default;
-    /// UTF-8 text, converted to the single-byte code page and cut to N characters.
-    TShortString(std::string_view utf8) { assign(utf8); } // NOLINT: implicit by design
-    TShortString& operator=(std::string_view utf8) {
+    /// UTF-8 text, converted to the single-byte code page and cut to N
+    /// characters. A constant expression, so tables of records with short
+    /// strings are built at compile time.
+    constexpr TShortString(std::string_view utf8) { assign(utf8); } // NOLINT: implicit by design
+    constexpr TShortString& operator=(std::string_view utf8) {
         assign(utf8);
         return *this;
     }
@@ -109,13 +176,13 @@ public:
     /// The text as UTF-8.
     std::string str() const { return Win1252ToUtf8(bytes()); }
     /// Number of single-byte characters held.
-    uint8_t Length() const noexcept { return Len; }
+    constexpr uint8_t Length() const noexcept { return Len; }
     static constexpr std::size_t Capacity() noexcept { return N; }
 
     /// The stored single-byte characters (for file formats).
-    std::string_view bytes() const noexcept { return {Chars.data(), Len}; }
+    constexpr std::string_view bytes() const noexcept { return {Chars.data(), Len}; }
     /// Takes single-byte characters as they stand, cut to N (for file formats).
-    void SetBytes(std::string_view raw) noexcept {
+    constexpr void SetBytes(std::string_view raw) noexcept {
         Len = static_cast<uint8_t>(raw.size() < N ? raw.size() : N);
         for (std::size_t i = 0; i < N; ++i)
             Chars[i] = i < Len ? raw[i] : '\0';
@@ -126,7 +193,14 @@ public:
     }
 
 private:
-    void assign(std::string_view utf8) { SetBytes(Utf8ToWin1252(utf8)); }
+    constexpr void assign(std::string_view utf8) noexcept {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < utf8.size() && n < N;)
+            Chars[n++] = detail::ToWin1252(detail::DecodeUtf8(utf8, i));
+        Len = static_cast<uint8_t>(n);
+        for (std::size_t k = n; k < N; ++k)
+            Chars[k] = '\0';
+    }
 
     uint8_t Len = 0;
     std::array<char, N> Chars{};

@@ -557,7 +557,7 @@ def main():
         f.write('#include "Nrv_geocountry.h"\n\n')
         f.write("namespace cartaris {\n\nusing namespace std::string_view_literals;\n\n")
         f.write("// clang-format off\n")
-        f.write("const TArray1<TCountryData, CountryCount> CountryData = {{{\n")
+        f.write("constinit const TArray1<TCountryData, CountryCount> CountryData = {{{\n")
         for r in out_rows:
             name, fips, iso2, iso3, clat, clon, cap, caplat, caplon, capalt = r
             f.write(f"    {{{cstr(name)}, {cstr(fips)}, {cstr(iso2)}, {cstr(iso3)}, "

@@ -518,7 +518,7 @@ def main():
         '// Internal to the unit; hosts read rows through DatumDataRow.\n'
         'extern const std::array<TDatumData, DatumCount> DatumData;\n'
         '// clang-format off\n'
-        'const std::array<TDatumData, DatumCount> DatumData = {{\n'
+        'constinit const std::array<TDatumData, DatumCount> DatumData = {{\n'
         + ''.join(out) +
         '}};\n'
         '// clang-format on\n'
