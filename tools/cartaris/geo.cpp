@@ -303,33 +303,33 @@ void AddGeoCommands(CLI::App& App, int& ExitCode) {
         };
     };
 
-    auto* utm = geo->add_subcommand(
-        "utm", "Latitude and longitude to UTM zone, easting and northing (or back with --reverse: "
-               "ZONE EASTING NORTHING, the zone with its band letter, e.g. 32U)");
-    common(utm, true);
-    utm->add_flag("--reverse,-r", o->Reverse, "UTM to latitude and longitude");
-    utm->callback(withEllipsoid(runUtm));
-
-    auto* ups = geo->add_subcommand(
-        "ups", "Latitude and longitude to polar stereographic N|S, easting and northing "
-               "(or back with --reverse)");
-    common(ups, true);
-    ups->add_flag("--reverse,-r", o->Reverse, "UPS to latitude and longitude");
-    ups->callback(withEllipsoid(runUps));
-
-    auto* tm = geo->add_subcommand(
-        "tm", "Transverse Mercator with scale 1 about --lon0: latitude and longitude to x y "
-              "(or back with --reverse)");
-    common(tm, true);
-    tm->add_option("--lon0", o->Lon0, "Central meridian, degrees")->required();
-    tm->add_flag("--reverse,-r", o->Reverse, "x y to latitude and longitude");
-    tm->callback(withEllipsoid(runTm));
-
-    auto* cart = geo->add_subcommand(
-        "cart", "Latitude, longitude and height to earth-centred X Y Z (or back with --reverse)");
-    common(cart, true);
-    cart->add_flag("--reverse,-r", o->Reverse, "X Y Z to latitude, longitude and height");
-    cart->callback(withEllipsoid(runCart));
+    // A conversion with a forward and a reverse direction on one ellipsoid.
+    auto addConversion = [&](const char* name, const std::string& help, const char* reverseHelp,
+                             int (*run)(const GeoOptions&, TGeoEllipsoid)) {
+        auto* sub = geo->add_subcommand(name, help);
+        common(sub, true);
+        sub->add_flag("--reverse,-r", o->Reverse, reverseHelp);
+        sub->callback(withEllipsoid(run));
+        return sub;
+    };
+    addConversion("utm",
+                  "Latitude and longitude to UTM zone, easting and northing (or back with "
+                  "--reverse: ZONE EASTING NORTHING, the zone with its band letter, e.g. 32U)",
+                  "UTM to latitude and longitude", runUtm);
+    addConversion("ups",
+                  "Latitude and longitude to polar stereographic N|S, easting and northing "
+                  "(or back with --reverse)",
+                  "UPS to latitude and longitude", runUps);
+    addConversion("tm",
+                  "Transverse Mercator with scale 1 about --lon0: latitude and longitude to x y "
+                  "(or back with --reverse)",
+                  "x y to latitude and longitude", runTm)
+        ->add_option("--lon0", o->Lon0, "Central meridian, degrees")
+        ->required();
+    addConversion("cart",
+                  "Latitude, longitude and height to earth-centred X Y Z (or back with "
+                  "--reverse)",
+                  "X Y Z to latitude, longitude and height", runCart);
 
     auto* datum = geo->add_subcommand(
         "datum", "Shift latitude, longitude and height from datum --from to datum --to "
