@@ -1,0 +1,74 @@
+// Byte layouts of the database files and the small file helpers the database
+// needs. Internal to the database unit; not installed.
+#pragma once
+
+#include "Nrv_geodb.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cartaris::gdbfile {
+
+inline constexpr int64_t SumRecSize = 120;
+inline constexpr int64_t HeaderSize = 260;
+inline constexpr int64_t IxRecSize = 8;
+inline constexpr int64_t MetaSize = 1024;
+inline constexpr int64_t PointSize = 8;
+/// Transfer buffer of the BLOB operations.
+inline constexpr int64_t BlobBufSize = 16384;
+
+inline void PutI32(uint8_t* p, int32_t v) noexcept {
+    const auto u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+}
+inline int32_t GetI32(const uint8_t* p) noexcept {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+void PutF32(uint8_t* p, float v) noexcept;
+float GetF32(const uint8_t* p) noexcept;
+void PutF64(uint8_t* p, double v) noexcept;
+double GetF64(const uint8_t* p) noexcept;
+
+/// 120 bytes; unused name characters are spaces, padding zero.
+void EncodeData(const TgdbData& d, uint8_t* p) noexcept;
+TgdbData DecodeData(const uint8_t* p);
+/// 260 bytes.
+void EncodeHeader(const TgdbSystemData& h, uint8_t* p) noexcept;
+TgdbSystemData DecodeHeader(const uint8_t* p);
+/// 1024 bytes; unused characters zero.
+void EncodeMeta(const TMetaInfo& m, uint8_t* p) noexcept;
+TMetaInfo DecodeMeta(const uint8_t* p);
+
+/// Same fields, reals compared bit for bit.
+bool SameRecord(const TgdbData& a, const TgdbData& b) noexcept;
+
+/// The whole file. Throws EInOutError.
+std::vector<uint8_t> ReadFile(const std::string& Path);
+/// Up to Count bytes from the start of the file (fewer when it is shorter).
+std::vector<uint8_t> ReadFileHead(const std::string& Path, int64_t Count);
+
+/// Writes Bytes to Path + Suffix, optionally flushes it, and renames it over
+/// Path, so that Path holds either the old or the new bytes. Throws
+/// EInOutError (the temporary file is removed then).
+void ReplaceFile(const std::string& Path, const std::string& Suffix, const uint8_t* Bytes,
+                 int64_t Count, bool Flush);
+/// Renames over an existing file (std::rename); throws EInOutError.
+void RenameOver(const std::string& From, const std::string& To);
+/// Makes the renames in the folder of Path durable; failures are ignored
+/// (some file systems cannot sync folders, and the data is written already).
+void SyncFolderOf(const std::string& Path) noexcept;
+
+/// Index file name of index k (0..4) of base path Base.
+std::string IndexName(const std::string& Base, int k);
+
+inline const std::string TmpSuffix = ".tmp";
+inline const std::string GcTmpSuffix = ".gctmp";
+inline const std::string GcCommitSuffix = ".gcok";
+
+} // namespace cartaris::gdbfile

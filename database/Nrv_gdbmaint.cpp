@@ -1,0 +1,260 @@
+// TGeoDB: name search, index rebuilding, garbage collection, the debug dump,
+// and reading a database header from outside.
+#include "Nrv_geodb.h"
+
+#include "Nrv_filesys.h"
+#include "Nrv_gdbfiles.h"
+#include "Plt_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+namespace cartaris {
+
+using namespace gdbfile;
+
+// ---------------------------------------------------------------------------
+// Search
+
+namespace {
+
+// Lower case of a Windows-1252 byte: ASCII, the accented Latin letters
+// (0xC0..0xDE except 0xD7) and the four letters the code page adds.
+unsigned char FoldCase(unsigned char c) noexcept {
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return static_cast<unsigned char>(c + 32);
+    switch (c) {
+    case 0x8A: // S caron
+    case 0x8C: // OE
+    case 0x8E: // Z caron
+        return static_cast<unsigned char>(c + 16);
+    case 0x9F: // Y diaeresis
+        return 0xFF;
+    default:
+        return c;
+    }
+}
+
+bool NameMatches(std::string_view Pattern, std::string_view Name) noexcept {
+    bool prefix = false;
+    if (!Pattern.empty() && Pattern.back() == '*') {
+        prefix = true;
+        Pattern.remove_suffix(1);
+    }
+    if (prefix ? Name.size() < Pattern.size() : Name.size() != Pattern.size())
+        return false;
+    for (std::size_t i = 0; i < Pattern.size(); ++i)
+        if (FoldCase(static_cast<unsigned char>(Pattern[i])) !=
+            FoldCase(static_cast<unsigned char>(Name[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int32_t TGeoDB::SearchData(const TgdbName& Name, TgdbItem ItemType, int32_t StartSearchAt,
+                           uint8_t ClassNumber) const {
+    for (int32_t e = std::max(StartSearchAt, 1); e <= FNumSumItems; ++e) {
+        const TgdbData& d = FSumData[static_cast<std::size_t>(e - 1)];
+        if (ItemType < gitUndefined && d.ItemKind != ItemType)
+            continue;
+        if (ClassNumber != 0 && d.ClassFlag != ClassNumber)
+            continue;
+        if (NameMatches(Name.bytes(), d.Name.bytes()))
+            return e;
+    }
+    return 0;
+}
+
+int32_t TGeoDB::SearchData(const TgdbName& Name) const {
+    return SearchData(Name, gitUndefined, 1, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Maintenance
+
+void TGeoDB::RecalcIndexes() {
+    if (!IsOpen())
+        return;
+    for (int k = 0; k <= 4; ++k)
+        RebuildIndex(k);
+    FIxSorted = FIx0ItemId.size();
+    SaveIndexes();
+}
+
+void TGeoDB::GarbageCollection() {
+    if (!IsOpen())
+        return;
+    Progress(0);
+    const std::string dataTmp = FNameGDD + GcTmpSuffix;
+    const std::string sumTmp = FNameGDS + GcTmpSuffix;
+    const std::string commit = FNameGDS + GcCommitSuffix;
+
+    // Blocks in the order they lie in the old file; a block that several
+    // records share is copied once.
+    struct Block {
+        int64_t Offset;
+        int64_t Length;
+        std::size_t Record;
+    };
+    std::vector<TgdbData> recs = FSumData;
+    std::vector<Block> blocks;
+    try {
+        TFileStream old(FNameGDD, fmOpenRead);
+        const int64_t oldSize = old.Size();
+        for (std::size_t r = 0; r < recs.size(); ++r) {
+            TgdbData& d = recs[r];
+            if (d.ItemKind == gitBLOB || (d.ItemKind <= gitRoute && d.ItemKind != gitTown)) {
+                if (BlockHeld(d, oldSize))
+                    blocks.push_back(Block{
+                        d.BlobOffset,
+                        d.ItemKind == gitBLOB ? MetaSize + d.Size : PointSize * d.NumPoints, r});
+                else
+                    d.BlobOffset = -1; // nothing to keep; never point at another block
+            }
+        }
+        std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
+            return a.Offset != b.Offset ? a.Offset < b.Offset : a.Length < b.Length;
+        });
+
+        {
+            TFileStream out(dataTmp, fmCreate);
+            uint8_t h[HeaderSize];
+            EncodeHeader(FSystemData, h);
+            out.WriteBuffer(h, HeaderSize);
+            std::vector<uint8_t> buf(1 << 16);
+            int64_t prevOffset = -1;
+            int64_t prevLength = -1;
+            int32_t prevNew = -1;
+            int32_t lastReport = 0;
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                const Block& b = blocks[i];
+                if (b.Offset != prevOffset || b.Length != prevLength) {
+                    prevNew = static_cast<int32_t>(out.Position());
+                    old.SetPosition(b.Offset);
+                    for (int64_t left = b.Length; left > 0;) {
+                        const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(buf.size()));
+                        old.ReadBuffer(buf.data(), n);
+                        out.WriteBuffer(buf.data(), n);
+                        left -= n;
+                    }
+                    prevOffset = b.Offset;
+                    prevLength = b.Length;
+                }
+                recs[b.Record].BlobOffset = prevNew;
+                const int32_t pct =
+                    Rnd(static_cast<double>(i + 1) * 100.0 / static_cast<double>(blocks.size()));
+                if (pct != lastReport && pct < 100) {
+                    Progress(pct);
+                    lastReport = pct;
+                }
+            }
+            out.FlushToDisk();
+        }
+        std::vector<uint8_t> sum(recs.size() * SumRecSize);
+        for (std::size_t r = 0; r < recs.size(); ++r)
+            EncodeData(recs[r], sum.data() + r * SumRecSize);
+        {
+            TFileStream out(sumTmp, fmCreate);
+            out.WriteBuffer(sum.data(), static_cast<int64_t>(sum.size()));
+            out.FlushToDisk();
+        }
+        // The commit: from here on, opening finishes the collection.
+        RenameOver(sumTmp, commit);
+        SyncFolderOf(commit);
+    } catch (...) {
+        std::remove(dataTmp.c_str());
+        std::remove(sumTmp.c_str());
+        throw;
+    }
+    try {
+        RenameOver(dataTmp, FNameGDD);
+        FSumData = std::move(recs);
+        RenameOver(commit, FNameGDS);
+    } catch (...) {
+        // Committed but not in place: later writes would go to files that the
+        // next opening replaces, so the database is closed; that opening
+        // finishes the collection.
+        try {
+            Close();
+        } catch (...) {
+        }
+        throw;
+    }
+    SyncFolderOf(FNameGDS);
+    Progress(100);
+}
+
+// ---------------------------------------------------------------------------
+// Debug dump
+
+namespace {
+
+template <class T> std::string Num(T v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string KindName(TgdbItem k) {
+    return k <= gitUndefined ? std::string(GDB_ITEMNAMES[k]) : "Undefined(" + Num(+k) + ")";
+}
+
+} // namespace
+
+void TGeoDB::ExportDataDebug(const std::string& FName) {
+    if (!IsOpen())
+        return;
+    SortPendingIndexEntries();
+    std::string s;
+    s += "Database " + DBName() + "\n";
+    s += "Header: HighestID=" + Num(FSystemData.HighestID) +
+         " DBVersion=" + Num(FSystemData.DBVersion) + " Revision=" + Num(FSystemData.Revision) +
+         " Description=\"" + FSystemData.Description.str() + "\"\n";
+    s += "Entries: " + Num(FNumSumItems) + "\n";
+    for (int32_t e = 1; e <= FNumSumItems; ++e) {
+        const TgdbData& d = FSumData[static_cast<std::size_t>(e - 1)];
+        s += "[" + Num(e) + "] ItemId=" + Num(d.ItemId) + " Kind=" + KindName(d.ItemKind) +
+             " Name=\"" + d.Name.str() + "\" Date=" + Num(d.Date) +
+             " StateFlag=" + Num(d.StateFlag) + " Altitude=" + Num(d.Altitude) +
+             " ClassFlag=" + Num(+d.ClassFlag) + " Tag=" + Num(d.Tag) +
+             " BlobOffset=" + Num(d.BlobOffset) + " LatLow=" + Num(d.LatLow) +
+             " LatHigh=" + Num(d.LatHigh) + " LongLow=" + Num(d.LongLow) +
+             " LongHigh=" + Num(d.LongHigh);
+        if (d.ItemKind == gitBLOB)
+            s += " Size=" + Num(d.Size);
+        else if (d.ItemKind != gitTown && d.ItemKind < gitBLOB)
+            s += " NumPoints=" + Num(d.NumPoints) + " Closed=" + (d.Closed ? "1" : "0");
+        s += "\n";
+    }
+    s += "Index 0 ItemID:\n";
+    for (std::size_t i = 0; i < FIx0ItemId.size(); ++i)
+        s += "  " + Num(i + 1) + ": " + Num(FIx0ItemId[i].ItemID) + " -> [" +
+             Num(FIx0ItemId[i].index + 1) + "]\n";
+    static constexpr const char* names[] = {"", "LatLow", "LatHigh", "LongLow", "LongHigh"};
+    for (int k = 1; k <= 4; ++k) {
+        s += "Index " + Num(k) + " " + names[k] + ":\n";
+        const TIxLLRecArray& ix = LLIndex(k);
+        for (std::size_t i = 0; i < ix.size(); ++i)
+            s += "  " + Num(i + 1) + ": " + Num(ix[i].LLValue) + " -> [" + Num(ix[i].index + 1) +
+                 "]\n";
+    }
+    TFileStream f(FName, fmCreate);
+    f.WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+}
+
+// ---------------------------------------------------------------------------
+
+TgdbSystemData ReadSystemInformation(const std::string& DBName) {
+    const std::string path = StripExtension(DBName) + ".nrvgdd";
+    const std::vector<uint8_t> head = ReadFileHead(path, HeaderSize);
+    if (head.size() < static_cast<std::size_t>(HeaderSize))
+        throw EInOutError("cannot read", path, "shorter than the database header");
+    return DecodeHeader(head.data());
+}
+
+} // namespace cartaris

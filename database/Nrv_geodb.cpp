@@ -1,0 +1,527 @@
+// TGeoDB: lifecycle, opening with its checks and repairs, the five indexes
+// and the lookups. Item and BLOB storage are in Nrv_gdbitems.cpp and
+// Nrv_gdbblob.cpp, maintenance in Nrv_gdbmaint.cpp.
+#include "Nrv_geodb.h"
+
+#include "Nrv_filesys.h"
+#include "Nrv_gdbfiles.h"
+#include "Nrv_gdbindex.h"
+#include "Plt_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace cartaris {
+
+using namespace gdbfile;
+
+TGeoDB::TGeoDB(TComponent* AOwner) : TComponent(AOwner) {}
+
+TGeoDB::~TGeoDB() {
+    FNumSumItems = 0;
+    if (FLazyWrite && FIxUnsaved) {
+        try {
+            SaveIndexes();
+        } catch (...) {
+            // Nothing can report it here; the next opening rebuilds the indexes.
+        }
+    }
+}
+
+std::string TGeoDB::Msg(std::string_view Operation, std::string_view Text) const {
+    std::string m = "Component \"" + Name() + "\": ";
+    m += Operation;
+    m += ": ";
+    m += Text;
+    return m;
+}
+
+void TGeoDB::Progress(int32_t Percent) {
+    if (OnPercentDone && FOnPercDoneEnabled)
+        OnPercentDone(this, Percent);
+}
+
+void TGeoDB::ResetHeader() noexcept {
+    FSystemData = TgdbSystemData{};
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+std::string TGeoDB::DBName() const {
+    return FNameGDS.empty() ? std::string() : StripExtension(FNameGDS);
+}
+
+void TGeoDB::SetDBName(const std::string& Value) {
+    if (Value.empty()) {
+        Close();
+        return;
+    }
+    if (IsOpen() && FLazyWrite && FIxUnsaved)
+        SaveIndexes();
+    const std::string base = StripExtension(Value);
+    try {
+        Open(base);
+    } catch (...) {
+        // No half-loaded database stays behind: a later operation must not
+        // write tables that do not match the files.
+        FNameIX = {};
+        FLazyWrite = false;
+        FIxUnsaved = false;
+        Close();
+        throw;
+    }
+}
+
+void TGeoDB::Close() {
+    if (FLazyWrite && FIxUnsaved)
+        SaveIndexes();
+    FNameIX = {};
+    FLazyWrite = false;
+    ResetHeader();
+    FNameGDS.clear();
+    FNameGDD.clear();
+    FNumSumItems = 0;
+    FSumData.clear();
+    FIx0ItemId.clear();
+    FIx1LatLo.clear();
+    FIx2LatHi.clear();
+    FIx3LongLo.clear();
+    FIx4LongHi.clear();
+    FIxSorted = 0;
+    FIxUnsaved = false;
+}
+
+namespace {
+
+// A garbage collection that died: finish it when it reached its commit (the
+// renamed summary file), else throw its temporary files away.
+void RecoverGarbageCollection(const std::string& SumPath, const std::string& DataPath) {
+    const std::string commit = SumPath + GcCommitSuffix;
+    const std::string dataTmp = DataPath + GcTmpSuffix;
+    if (FileExists(commit)) {
+        if (FileExists(dataTmp))
+            RenameOver(dataTmp, DataPath);
+        RenameOver(commit, SumPath);
+        SyncFolderOf(SumPath);
+    } else {
+        std::remove(dataTmp.c_str());
+        std::remove((SumPath + GcTmpSuffix).c_str());
+    }
+}
+
+void CreateEmpty(const std::string& Path) {
+    TFileStream f(Path, fmCreate);
+}
+
+// Whole 8-byte index records of a file; Partial tells whether bytes of a
+// further record follow.
+template <class Rec> std::vector<Rec> ReadIndexFile(const std::string& Path, bool& Partial) {
+    const std::vector<uint8_t> raw = ReadFile(Path);
+    Partial = raw.size() % IxRecSize != 0;
+    std::vector<Rec> ix(raw.size() / IxRecSize);
+    for (std::size_t i = 0; i < ix.size(); ++i) {
+        const uint8_t* p = raw.data() + i * IxRecSize;
+        if constexpr (std::is_same_v<Rec, TIxItemIDRec>)
+            ix[i] = TIxItemIDRec{GetI32(p), GetI32(p + 4)};
+        else
+            ix[i] = TIxLLRec{GetF32(p), GetI32(p + 4)};
+    }
+    return ix;
+}
+
+// Whole records of the summary file, read in slices so that a large file is
+// never held twice. SizeOnDisk receives the file's length.
+std::vector<TgdbData> ReadSummaryFile(const std::string& Path, int64_t& SizeOnDisk) {
+    TFileStream f(Path, fmOpenRead);
+    SizeOnDisk = f.Size();
+    f.SetPosition(0);
+    const int64_t n = SizeOnDisk / SumRecSize;
+    std::vector<TgdbData> recs;
+    recs.reserve(static_cast<std::size_t>(n));
+    constexpr int64_t sliceRecs = 8192;
+    std::vector<uint8_t> buf(static_cast<std::size_t>(sliceRecs * SumRecSize));
+    for (int64_t done = 0; done < n;) {
+        const int64_t want = std::min(sliceRecs, n - done);
+        const int64_t got = f.Read(buf.data(), want * SumRecSize) / SumRecSize;
+        for (int64_t i = 0; i < got; ++i)
+            recs.push_back(DecodeData(buf.data() + i * SumRecSize));
+        if (got < want)
+            break; // shrank while reading
+        done += got;
+    }
+    return recs;
+}
+
+} // namespace
+
+void TGeoDB::Open(const std::string& Base) {
+    const std::string sumPath = Base + ".nrvgds";
+    const std::string dataPath = Base + ".nrvgdd";
+    RecoverGarbageCollection(sumPath, dataPath);
+
+    // Index files, in the order 1, 2, 3, 4, 0. Only missing files are
+    // created: a file that exists but cannot be read is an error, never
+    // something to truncate.
+    std::array<std::string, 5> ixNames;
+    TIxItemIDRecArray ix0;
+    std::array<TIxLLRecArray, 4> ixLL;
+    std::array<bool, 5> partial{};
+    for (const int k : {1, 2, 3, 4, 0}) {
+        ixNames[k] = IndexName(Base, k);
+        std::remove((ixNames[k] + TmpSuffix).c_str());
+        if (!FileExists(ixNames[k]))
+            CreateEmpty(ixNames[k]);
+        if (k == 0)
+            ix0 = ReadIndexFile<TIxItemIDRec>(ixNames[k], partial[k]);
+        else
+            ixLL[k - 1] = ReadIndexFile<TIxLLRec>(ixNames[k], partial[k]);
+    }
+
+    TgdbSystemData header = FSystemData;
+    if (!FileExists(sumPath)) {
+        CreateEmpty(sumPath);
+        header = TgdbSystemData{};
+    }
+    int64_t sumSize = 0;
+    std::vector<TgdbData> recs = ReadSummaryFile(sumPath, sumSize);
+
+    bool writeHeader = false;
+    if (!FileExists(dataPath)) {
+        uint8_t h[HeaderSize];
+        EncodeHeader(header, h);
+        TFileStream f(dataPath, fmCreate);
+        f.WriteBuffer(h, HeaderSize);
+    } else {
+        const std::vector<uint8_t> head = ReadFileHead(dataPath, HeaderSize);
+        if (head.size() < static_cast<std::size_t>(HeaderSize)) {
+            // Cut short before the header was complete: keep what is there
+            // and complete it from the header in memory.
+            uint8_t h[HeaderSize];
+            EncodeHeader(header, h);
+            std::copy(head.begin(), head.end(), h);
+            header = DecodeHeader(h);
+            writeHeader = true;
+        } else {
+            header = DecodeHeader(head.data());
+        }
+    }
+
+    // Repairs of what a dead writer leaves (see the header comment).
+    bool cutSummary = sumSize != static_cast<int64_t>(recs.size()) * SumRecSize;
+    if (recs.size() >= 2) {
+        const TgdbData& last = recs.back();
+        for (std::size_t r = 0; r + 1 < recs.size(); ++r)
+            if (recs[r].ItemId == last.ItemId && SameRecord(recs[r], last)) {
+                recs.pop_back(); // a delete that copied the last record and died
+                cutSummary = true;
+                break;
+            }
+    }
+    int32_t highest = header.HighestID;
+    for (const TgdbData& d : recs)
+        highest = std::max(highest, d.ItemId);
+    if (highest != header.HighestID) {
+        header.HighestID = highest;
+        writeHeader = true;
+    }
+
+    std::array<bool, 5> rebuilt{};
+    if (partial[0] || !gdbindex::IndexAgrees(ix0, recs)) {
+        gdbindex::BuildIndex(ix0, recs);
+        rebuilt[0] = true;
+    }
+    for (int k = 1; k <= 4; ++k)
+        if (partial[k] || !gdbindex::IndexAgrees(ixLL[k - 1], recs, k)) {
+            gdbindex::BuildIndex(ixLL[k - 1], recs, k);
+            rebuilt[k] = true;
+        }
+
+    // Everything is read: the component takes the database over.
+    FNameIX = ixNames;
+    FNameGDS = sumPath;
+    FNameGDD = dataPath;
+    FSumData = std::move(recs);
+    FNumSumItems = static_cast<int32_t>(FSumData.size());
+    FSystemData = header;
+    FIx0ItemId = std::move(ix0);
+    FIx1LatLo = std::move(ixLL[0]);
+    FIx2LatHi = std::move(ixLL[1]);
+    FIx3LongLo = std::move(ixLL[2]);
+    FIx4LongHi = std::move(ixLL[3]);
+    FIxSorted = FSumData.size();
+    FIxUnsaved = false;
+
+    // Writing the repairs back may fail on read-only storage; the tables are
+    // right all the same, and the next opening repairs the files again.
+    try {
+        if (cutSummary) {
+            TFileStream f(FNameGDS, fmOpenReadWrite);
+            f.SetSize(static_cast<int64_t>(FNumSumItems) * SumRecSize);
+        }
+        if (writeHeader)
+            WriteHeader();
+        for (int k = 0; k <= 4; ++k)
+            if (rebuilt[k])
+                SaveIndex(k);
+    } catch (const EInOutError&) {
+    } catch (const EStreamError&) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+void TGeoDB::SetLazyWrite(bool Value) {
+    if (Value == FLazyWrite)
+        return;
+    FLazyWrite = Value;
+    if (!Value && FIxUnsaved)
+        SaveIndexes();
+}
+
+void TGeoDB::WriteHeader() {
+    uint8_t h[HeaderSize];
+    EncodeHeader(FSystemData, h);
+    TFileStream f(FNameGDD, fmOpenReadWrite);
+    f.SetPosition(0);
+    f.WriteBuffer(h, HeaderSize);
+}
+
+void TGeoDB::SetDescription(const std::string& Value) {
+    if (!IsOpen())
+        return;
+    const std::string bytes = Utf8ToWin1252(Value);
+    FSystemData.Description.SetBytes(std::string_view(bytes).substr(0, 60));
+    try {
+        WriteHeader();
+    } catch (const EInOutError&) {
+        throw ENRVGeoDBError(Msg("SetDescription", "cannot open database."));
+    } catch (const EStreamError&) {
+        throw ENRVGeoDBError(Msg("SetDescription", "cannot open database."));
+    }
+}
+
+void TGeoDB::SetRevision(int32_t Value) {
+    if (!IsOpen())
+        return;
+    FSystemData.Revision = Value;
+    try {
+        WriteHeader();
+    } catch (const EInOutError&) {
+        throw ENRVGeoDBError(Msg("SetRevision", "cannot open database."));
+    } catch (const EStreamError&) {
+        throw ENRVGeoDBError(Msg("SetRevision", "cannot open database."));
+    }
+}
+
+TgdbData TGeoDB::Data(int32_t ix) const {
+    if (FNumSumItems == 0)
+        return TgdbData{};
+    const int32_t i = std::clamp(ix, 1, FNumSumItems);
+    return FSumData[static_cast<std::size_t>(i - 1)];
+}
+
+namespace {
+
+template <class Rec> Rec IxAt(const std::vector<Rec>& Ix, int32_t ix) {
+    if (Ix.empty())
+        return Rec{};
+    Rec r = Ix[static_cast<std::size_t>(std::clamp(ix, 1, static_cast<int32_t>(Ix.size())) - 1)];
+    r.index += 1;
+    return r;
+}
+
+} // namespace
+
+TIxItemIDRec TGeoDB::IxItemID(int32_t ix) const {
+    SortPendingIndexEntries();
+    return IxAt(FIx0ItemId, ix);
+}
+TIxLLRec TGeoDB::IxLatLow(int32_t ix) const {
+    SortPendingIndexEntries();
+    return IxAt(FIx1LatLo, ix);
+}
+TIxLLRec TGeoDB::IxLatHigh(int32_t ix) const {
+    SortPendingIndexEntries();
+    return IxAt(FIx2LatHi, ix);
+}
+TIxLLRec TGeoDB::IxLongLow(int32_t ix) const {
+    SortPendingIndexEntries();
+    return IxAt(FIx3LongLo, ix);
+}
+TIxLLRec TGeoDB::IxLongHigh(int32_t ix) const {
+    SortPendingIndexEntries();
+    return IxAt(FIx4LongHi, ix);
+}
+
+// ---------------------------------------------------------------------------
+// Indexes
+
+TIxLLRecArray& TGeoDB::LLIndex(int k) const {
+    switch (k) {
+    case 1:
+        return FIx1LatLo;
+    case 2:
+        return FIx2LatHi;
+    case 3:
+        return FIx3LongLo;
+    default:
+        return FIx4LongHi;
+    }
+}
+
+float TGeoDB::LLKey(int k, const TgdbData& Rec) const noexcept {
+    return gdbindex::EdgeKey(k, Rec);
+}
+
+void TGeoDB::SortPendingIndexEntries() const {
+    if (FIxSorted >= FIx0ItemId.size())
+        return;
+    const auto mid = static_cast<std::ptrdiff_t>(FIxSorted);
+    gdbindex::MergeTail(FIx0ItemId, mid);
+    for (int k = 1; k <= 4; ++k)
+        gdbindex::MergeTail(LLIndex(k), mid);
+    FIxSorted = FIx0ItemId.size();
+}
+
+void TGeoDB::RebuildIndex(int k) {
+    if (k == 0)
+        gdbindex::BuildIndex(FIx0ItemId, FSumData);
+    else
+        gdbindex::BuildIndex(LLIndex(k), FSumData, k);
+}
+
+void TGeoDB::SortIxInto(TIxLLRecArray& Ix, const TIxLLRec& Rec) {
+    const std::size_t n = Ix.size() - 1;
+    const std::size_t p = gdbindex::Bisect(
+        n, [&](std::size_t i) { return static_cast<double>(Ix[i].LLValue); },
+        static_cast<double>(Rec.LLValue));
+    std::move_backward(Ix.begin() + static_cast<std::ptrdiff_t>(p),
+                       Ix.begin() + static_cast<std::ptrdiff_t>(n), Ix.end());
+    Ix[p] = Rec;
+}
+
+void TGeoDB::SortIxItemIDInto(TIxItemIDRecArray& Ix, const TIxItemIDRec& Rec) {
+    const std::size_t n = Ix.size() - 1;
+    const std::size_t p = gdbindex::Bisect(
+        n, [&](std::size_t i) { return Ix[i].ItemID; }, Rec.ItemID);
+    std::move_backward(Ix.begin() + static_cast<std::ptrdiff_t>(p),
+                       Ix.begin() + static_cast<std::ptrdiff_t>(n), Ix.end());
+    Ix[p] = Rec;
+}
+
+void TGeoDB::InsertIntoIndex(int32_t DBEntry, const TgdbData& Data) {
+    const int32_t i = DBEntry - 1;
+    SortIxItemIDInto(FIx0ItemId, TIxItemIDRec{Data.ItemId, i});
+    for (int k = 1; k <= 4; ++k)
+        SortIxInto(LLIndex(k), TIxLLRec{LLKey(k, Data), i});
+}
+
+void TGeoDB::RemoveIndexEntries(int32_t DBEntry) {
+    const int32_t i = DBEntry - 1;
+    const auto n = static_cast<std::size_t>(FNumSumItems);
+    auto remove = [&](auto& Ix) {
+        const std::size_t m = std::min(n, Ix.size());
+        for (std::size_t p = 0; p < m; ++p)
+            if (Ix[p].index == i) {
+                std::move(Ix.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                          Ix.begin() + static_cast<std::ptrdiff_t>(m),
+                          Ix.begin() + static_cast<std::ptrdiff_t>(p));
+                return;
+            }
+    };
+    remove(FIx0ItemId);
+    for (int k = 1; k <= 4; ++k)
+        remove(LLIndex(k));
+}
+
+void TGeoDB::SaveIndex(int k) {
+    if (FNameIX[0].empty())
+        return;
+    SortPendingIndexEntries();
+    std::vector<uint8_t> buf;
+    if (k == 0) {
+        buf.resize(FIx0ItemId.size() * IxRecSize);
+        for (std::size_t i = 0; i < FIx0ItemId.size(); ++i) {
+            PutI32(buf.data() + i * IxRecSize, FIx0ItemId[i].ItemID);
+            PutI32(buf.data() + i * IxRecSize + 4, FIx0ItemId[i].index);
+        }
+    } else {
+        const TIxLLRecArray& ix = LLIndex(k);
+        buf.resize(ix.size() * IxRecSize);
+        for (std::size_t i = 0; i < ix.size(); ++i) {
+            PutF32(buf.data() + i * IxRecSize, ix[i].LLValue);
+            PutI32(buf.data() + i * IxRecSize + 4, ix[i].index);
+        }
+    }
+    // No flush: opening checks every entry against the records, so an index
+    // file that did not reach the disk whole is rebuilt, never trusted.
+    ReplaceFile(FNameIX[static_cast<std::size_t>(k)], TmpSuffix, buf.data(),
+                static_cast<int64_t>(buf.size()), false);
+}
+
+void TGeoDB::SaveIndexes() {
+    if (FNameIX[0].empty())
+        return;
+    if (FIxUnsaved) {
+        // Lazy writing left the blocks and records unflushed; they must be on
+        // the disk before indexes that refer to them.
+        TFileStream(FNameGDD, fmOpenRead).FlushToDisk();
+        TFileStream(FNameGDS, fmOpenRead).FlushToDisk();
+    }
+    for (int k = 0; k <= 4; ++k)
+        SaveIndex(k);
+    FIxUnsaved = false;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+int32_t TGeoDB::GetClosestItemIDIx(int32_t ItemID) const {
+    SortPendingIndexEntries();
+    const auto& a = FIx0ItemId;
+    return static_cast<int32_t>(gdbindex::Bisect(
+               a.size(), [&](std::size_t i) { return a[i].ItemID; }, ItemID)) +
+           1;
+}
+
+namespace {
+
+int32_t ClosestLL(const TIxLLRecArray& a, double v) {
+    return static_cast<int32_t>(gdbindex::Bisect(
+               a.size(), [&](std::size_t i) { return static_cast<double>(a[i].LLValue); }, v)) +
+           1;
+}
+
+} // namespace
+
+int32_t TGeoDB::GetClosestLatLowIx(double Latit) const {
+    SortPendingIndexEntries();
+    return ClosestLL(FIx1LatLo, Latit);
+}
+int32_t TGeoDB::GetClosestLatHighIx(double Latit) const {
+    SortPendingIndexEntries();
+    return ClosestLL(FIx2LatHi, Latit);
+}
+int32_t TGeoDB::GetClosestLongLowIx(double Longit) const {
+    SortPendingIndexEntries();
+    return ClosestLL(FIx3LongLo, Longit);
+}
+int32_t TGeoDB::GetClosestLongHighIx(double Longit) const {
+    SortPendingIndexEntries();
+    return ClosestLL(FIx4LongHi, Longit);
+}
+
+int32_t TGeoDB::SearchForItemID(int32_t ItemID) const {
+    SortPendingIndexEntries();
+    const auto& a = FIx0ItemId;
+    const std::size_t p = gdbindex::Bisect(
+        a.size(), [&](std::size_t i) { return a[i].ItemID; }, ItemID);
+    if (p < a.size() && a[p].ItemID == ItemID)
+        return a[p].index + 1;
+    return 0;
+}
+
+} // namespace cartaris

@@ -1,0 +1,525 @@
+// The geographic database: named items (borders, towns, cities, lakes,
+// rivers, roads, routes, BLOBs) with polygons, bounding boxes and meta
+// information, kept in seven files that share one base path, and searched
+// through five sorted indexes held in memory.
+//
+// Files of the base path B (all little-endian, no signatures):
+//   B.nrvgds  summary file, one 120-byte TgdbData per entry
+//   B.nrvgdd  data file: the 260-byte TgdbSystemData, then appended blocks
+//             (polygon points, or a 1024-byte TMetaInfo and the BLOB bytes)
+//   B.nrvgi0  item-identifier index, B.nrvgi1..4 the edge indexes
+//             (southern, northern, western, eastern), 8 bytes per entry
+//
+// Write order. Every change reaches the files in an order that leaves a
+// database which opens, whatever moment the writing process dies at:
+//   1. adding: the header with the advanced HighestID; the item's block,
+//      appended to the data file and flushed to the disk; then the summary
+//      record; then the five indexes;
+//   2. replacing: the new block, appended and flushed; the record, overwritten
+//      in place; then the indexes;
+//   3. deleting: the last record written over the deleted one and flushed;
+//      the summary file cut by one record; then the indexes.
+// Index files are never rewritten in place: each is written to B.nrvgiK.tmp
+// and renamed over the old one. So a record never refers to bytes that are
+// not yet written, and a dead writer leaves at worst: an unreferenced tail in
+// the data file (harmless), a partial record at the end of the summary file,
+// a doubled last record (a delete cut short), or indexes that lag behind.
+// Opening repairs those: it drops the partial record and the doubled record,
+// raises HighestID to the largest identifier in use, and checks every index
+// entry against the records (count, permutation, order, key), rebuilding the
+// indexes that disagree. The flushes make the order hold against a power
+// failure as well; while lazy writing is on they are left out (the order
+// still protects against a killed process) and made at the moments the
+// indexes are saved.
+//
+// Garbage collection writes a new data file and a new summary file beside the
+// old ones (B.nrvgdd.gctmp, B.nrvgds.gctmp), renames the new summary file to
+// B.nrvgds.gcok (the commit), then renames both into place. Opening finishes
+// a collection that reached the commit and discards one that did not.
+#pragma once
+
+#include "Nrv_nrvbase.h"
+#include "Plt_classes.h"
+#include "Plt_rtl.h"
+#include "Plt_streams.h"
+#include "Plt_types.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cartaris {
+
+/// Kind and storage class of an item. Polygon kinds own a list of points in
+/// the data file, gitTown owns nothing there, gitBLOB owns a meta-information
+/// block and its bytes; gitUndefined and larger values own nothing.
+enum TgdbItem : uint8_t {
+    gitBorder = 0,
+    gitTown = 1,
+    gitCity = 2,
+    gitLake = 3,
+    gitRiver = 4,
+    gitRoad = 5,
+    gitRoute = 6,
+    gitBLOB = 7,
+    gitUndefined = 8,
+};
+
+/// One value per string of TMetaInfo, in field order.
+enum TMetaItem : uint8_t {
+    miKwd = 0,
+    miCaption = 1,
+    miFilePath = 2,
+    miDescriptor = 3,
+    miComment = 4
+};
+
+/// Display names of the item kinds, indexed by TgdbItem.
+inline constexpr std::array<std::string_view, 9> GDB_ITEMNAMES = {
+    "Border", "Town", "City", "Lake", "River", "Road", "Route", "BLOB", "Undefined"};
+
+/// A point: degrees, latitude north positive, longitude east positive.
+struct TSCoords {
+    float Latit = 0;
+    float Longit = 0;
+    friend bool operator==(const TSCoords&, const TSCoords&) = default;
+};
+
+using TgdbPolygon = std::vector<TSCoords>;
+
+/// Item name, at most 59 single-byte characters.
+using TgdbName = TShortString<59>;
+
+/// The summary record of one item (120 bytes in the summary file).
+struct TgdbData {
+    int32_t ItemId = 0; ///< unique, assigned from HighestID, kept when replaced
+    TgdbName Name;      ///< stored with the unused characters as spaces
+    float Altitude = 0; ///< as given by the caller
+    uint8_t ClassFlag = 0;
+    int32_t Tag = 0;
+    int32_t BlobOffset = -1; ///< offset of the item's block in the data file; -1: none
+    TDateTime Date = 0;      ///< a BLOB read from a file: that file's modification time
+    int32_t StateFlag = 0;
+    float LatLow = 0; ///< bounding box, degrees
+    float LatHigh = 0;
+    float LongLow = 0;
+    float LongHigh = 0;
+    TgdbItem ItemKind = gitUndefined;
+    /// The same four bytes: the number of points of a polygon kind, the number
+    /// of data bytes of a BLOB; 0 for the other kinds.
+    union {
+        int32_t NumPoints = 0;
+        int32_t Size;
+    };
+    bool Closed = false; ///< polygon kinds: the line closes on itself
+};
+
+/// Field-wise equality (reals by value), for hosts and tests.
+bool operator==(const TgdbData& a, const TgdbData& b) noexcept;
+
+/// The database header (the first 260 bytes of the data file).
+struct TgdbSystemData {
+    int32_t HighestID = 0; ///< last identifier handed out
+    int32_t DBVersion = 4;
+    TShortString<63> Description; ///< at most 60 characters are ever written
+    int32_t Revision = 0;
+    std::array<uint8_t, 184> Reserved{}; ///< carried unchanged
+    friend bool operator==(const TgdbSystemData&, const TgdbSystemData&) = default;
+};
+
+/// The meta information stored in front of a BLOB's bytes (1024 bytes).
+struct TMetaInfo {
+    TShortString<255> Keywords;
+    TShortString<127> Caption;
+    TShortString<127> FilePath; ///< set by the file-based BLOB operations
+    TShortString<255> Descriptor;
+    TShortString<255> Comment;
+    friend bool operator==(const TMetaInfo&, const TMetaInfo&) = default;
+};
+
+/// Entry of the item-identifier index. In the files and the tables `index` is
+/// the zero-based record number; the accessors return the entry number.
+struct TIxItemIDRec {
+    int32_t ItemID = 0;
+    int32_t index = 0;
+    friend bool operator==(const TIxItemIDRec&, const TIxItemIDRec&) = default;
+};
+
+/// Entry of an edge index (see TIxItemIDRec for `index`).
+struct TIxLLRec {
+    float LLValue = 0;
+    int32_t index = 0;
+    friend bool operator==(const TIxLLRec&, const TIxLLRec&) = default;
+};
+
+using TIxItemIDRecArray = std::vector<TIxItemIDRec>;
+using TIxLLRecArray = std::vector<TIxLLRec>;
+
+/// A position with height, for hosts; no operation uses it.
+struct TPositionData {
+    double Latit = 0;
+    double Longit = 0;
+    double Height = 0;
+};
+
+/// Errors of the database unit; the message begins with the component's name
+/// and the operation ("Component \"DB\": AddData: cannot open database.").
+class ENRVGeoDBError : public ENRVError {
+public:
+    using ENRVError::ENRVError;
+};
+
+// ---------------------------------------------------------------------------
+// Free functions of the unit.
+
+/// Empties a record: blank name (59 spaces), ItemId, ClassFlag, Tag,
+/// StateFlag, the box and Altitude 0, BlobOffset -1, ItemKind gitUndefined,
+/// Closed false, Date now (local time). NumPoints/Size is kept.
+void ClearGdbData(TgdbData& GdbData);
+
+/// Empties the five strings of a meta information.
+void ClearMetaInfo(TMetaInfo& MetaInfo);
+
+/// The location of a town: (LatLow, LongLow).
+TSCoords ExtractLocation(const TgdbData& GdbData);
+
+/// A latitude limited to -90..90 as DegreeToStr text of its absolute value,
+/// followed by " S" (negative) or " N".
+std::string GeoLatitude(double Latit, TDegreeFormat Format, int32_t Decimals);
+
+/// A longitude limited to -180..180, followed by " W" (negative) or " E".
+std::string GeoLongitude(double Longit, TDegreeFormat Format, int32_t Decimals);
+
+/// The header of the database named DBName (any extension is removed), read
+/// from its data file without opening the database. Throws EInOutError when
+/// the data file cannot be read or is shorter than the 260-byte header.
+TgdbSystemData ReadSystemInformation(const std::string& DBName);
+
+// ---------------------------------------------------------------------------
+
+/// The database component. One database at a time is open; the summary
+/// records and the five indexes live in memory, and every change is written
+/// through to the files at once (the index files only later while lazy
+/// writing is on). No file stays open between calls. File-system failures
+/// surface as EInOutError. Entry numbers are 1-based positions in the
+/// summary file; they change when an item is deleted, item identifiers never.
+/// Not safe for concurrent use. Besides the messages named below, the
+/// writers raise ENRVGeoDBError with "<operation>: no item identifier left.",
+/// "data file too large." or "polygon too large." when an identifier or a
+/// block offset would no longer fit its 32-bit field; no record is added or
+/// changed then.
+class TGeoDB : public TComponent {
+public:
+    explicit TGeoDB(TComponent* AOwner);
+    /// Saves pending indexes (failures are swallowed: a destructor cannot
+    /// report them, and the next opening rebuilds the indexes anyway).
+    ~TGeoDB() override;
+
+    // -- Properties ---------------------------------------------------------
+
+    /// The base path of the open database (the name given, without its
+    /// extension); empty when none is open.
+    std::string DBName() const;
+    /// Opens the database of this base path, creating missing files; checks
+    /// it and repairs what a dead writer may have left (see the file comment).
+    /// Files that exist but cannot be read are reported, never recreated.
+    /// Repairs that cannot be written back (read-only storage) are kept in
+    /// memory only; the next opening makes them again.
+    /// The empty string closes. While lazy writing is on, the indexes of the
+    /// database that was open are saved first. Throws EInOutError; after a
+    /// failed opening no database is open.
+    void SetDBName(const std::string& Value);
+
+    bool LazyWrite() const noexcept { return FLazyWrite; }
+    /// Switching it off saves the indexes. While on, the index files are
+    /// written only when it is switched off and on closing or destruction;
+    /// additions then cost O(log N) each (the indexes are put in order once,
+    /// before the next lookup or save).
+    void SetLazyWrite(bool Value);
+
+    int32_t NumEntries() const noexcept { return FNumSumItems; }
+
+    /// Progress in percent, with this component as sender; called only when
+    /// set and OnPercDoneEnabled() is true.
+    TOnPercentDoneEvent OnPercentDone;
+    bool OnPercDoneEnabled() const noexcept { return FOnPercDoneEnabled; }
+    void SetOnPercDoneEnabled(bool Value) noexcept { FOnPercDoneEnabled = Value; }
+
+    std::string Description() const { return FSystemData.Description.str(); }
+    /// Keeps the first 60 characters and rewrites the header; dropped when no
+    /// database is open. Throws ENRVGeoDBError when the header cannot be
+    /// written (the value stays in memory).
+    void SetDescription(const std::string& Value);
+    int32_t Revision() const noexcept { return FSystemData.Revision; }
+    /// As SetDescription.
+    void SetRevision(int32_t Value);
+    /// The header's format version: 4 for databases made here; another value
+    /// is reported as it stands.
+    int32_t DBVersion() const noexcept { return FSystemData.DBVersion; }
+
+    /// Copy of entry ix (1..NumEntries; smaller ix read entry 1, larger the
+    /// last). With no entries: a record with ItemId 0 and ItemKind gitUndefined.
+    TgdbData Data(int32_t ix) const;
+    /// The ix-th entry (clamped as Data) of an index in ascending key order,
+    /// `index` holding the entry number. With no entries: {0, 0}.
+    TIxItemIDRec IxItemID(int32_t ix) const;
+    TIxLLRec IxLatLow(int32_t ix) const;
+    TIxLLRec IxLatHigh(int32_t ix) const;
+    TIxLLRec IxLongLow(int32_t ix) const;
+    TIxLLRec IxLongHigh(int32_t ix) const;
+
+    // -- Lookups ------------------------------------------------------------
+
+    /// 1-based position in the index at which the value would be inserted:
+    /// 1 for an empty index, NumEntries + 1 above all keys; with equal keys,
+    /// the equal entry the bisection meets first. Edge keys are compared as
+    /// doubles; NaN keys sort above all numbers.
+    int32_t GetClosestItemIDIx(int32_t ItemID) const;
+    int32_t GetClosestLatLowIx(double Latit) const;
+    int32_t GetClosestLatHighIx(double Latit) const;
+    int32_t GetClosestLongLowIx(double Longit) const;
+    int32_t GetClosestLongHighIx(double Longit) const;
+    /// Entry number of the item with this identifier; 0 when there is none.
+    int32_t SearchForItemID(int32_t ItemID) const;
+
+    /// The first entry from StartSearchAt (values below 1 start at 1) whose
+    /// name matches Name, ignoring case (Windows-1252 letters); a trailing
+    /// '*' in Name matches any rest, elsewhere it is an ordinary character.
+    /// ItemType gitUndefined (or larger) admits every kind, ClassNumber 0
+    /// every class. Returns 0 when none matches. Call again with the result
+    /// + 1 to walk all matches.
+    int32_t SearchData(const TgdbName& Name, TgdbItem ItemType, int32_t StartSearchAt,
+                       uint8_t ClassNumber) const;
+    /// As above for any kind and class, from entry 1.
+    int32_t SearchData(const TgdbName& Name) const;
+
+    // -- Items --------------------------------------------------------------
+
+    /// Adds a polygon item; the box is computed from the points (the given
+    /// edges are ignored; no points give the box 90, -90, 180, -180).
+    /// Reports progress 0, per point, 100. Returns the new entry number, -1
+    /// when no database is open. Throws ENRVGeoDBError ("AddData: cannot open
+    /// database.") when the header cannot be rewritten, EInOutError when
+    /// another file cannot be written.
+    int32_t AddBorder(const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine,
+                      TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
+                      float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    int32_t AddCity(const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine,
+                    TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
+                    float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    /// Stores Closed true.
+    int32_t AddLake(const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date,
+                    int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                    float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    /// AddRiver, AddRoad, AddRoute store Closed false.
+    int32_t AddRiver(const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date,
+                     int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                     float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    int32_t AddRoad(const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date,
+                    int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                    float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    int32_t AddRoute(const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date,
+                     int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                     float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    /// A town is a point: its box is the location on all four edges.
+    int32_t AddTown(const TgdbName& Name, TDateTime Date, int32_t StateFlag,
+                    const TSCoords& Location, float Altitude, uint8_t ClassNumber, int32_t UserTag);
+
+    /// Replace entry DBEntry (1..NumEntries; otherwise, or with no database
+    /// open, nothing happens), keeping its ItemId. The kind may change; a new
+    /// block is appended, the old one stays unreferenced.
+    void ReplaceBorder(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon,
+                       bool ClosedLine, TDateTime Date, int32_t StateFlag, float LatLow,
+                       float LatHigh, float LongLow, float LongHigh, float Altitude,
+                       uint8_t ClassNumber, int32_t UserTag);
+    void ReplaceCity(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon,
+                     bool ClosedLine, TDateTime Date, int32_t StateFlag, float LatLow,
+                     float LatHigh, float LongLow, float LongHigh, float Altitude,
+                     uint8_t ClassNumber, int32_t UserTag);
+    void ReplaceLake(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon,
+                     TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
+                     float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    void ReplaceRiver(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon,
+                      TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
+                      float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    void ReplaceRoad(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon,
+                     TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
+                     float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    void ReplaceRoute(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon,
+                      TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
+                      float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag);
+    void ReplaceTown(int32_t DBEntry, const TgdbName& Name, TDateTime Date, int32_t StateFlag,
+                     const TSCoords& Location, float Altitude, uint8_t ClassNumber,
+                     int32_t UserTag);
+
+    /// Removes entry DbEntry; the last entry takes its number. Its block stays
+    /// in the data file. Out of range or no database open: nothing.
+    void DeleteData(int32_t DbEntry);
+
+    /// The points of a polygon entry (DBEntry below 1 reads entry 1). False,
+    /// Polygon unchanged, for another kind, an entry beyond NumEntries, a
+    /// negative BlobOffset or a block the data file does not hold whole.
+    /// Progress 0, every NumPoints/100 + 1 points, then 100.
+    bool RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon);
+
+    /// Replaces Name, Date, StateFlag, Altitude, ClassFlag and Tag of entry
+    /// DbEntry with those of GdbData; identifier, kind, box, block and point
+    /// count stay, so the indexes stay right. The record is rewritten in
+    /// place. False when out of range or no database is open.
+    bool UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData);
+
+    // -- BLOBs --------------------------------------------------------------
+    // The nine parameters Date .. UserTag are stored as given (the box is not
+    // computed). File-based forms take Date and Size from the file, store the
+    // path cut to 127 characters as FilePath and report progress per 16384
+    // bytes read; throw EInOutError when the file cannot be opened (the meta
+    // block has been appended by then, no record is added or changed) and
+    // ENRVGeoDBError when it holds 2 GiB or more. Memory forms throw
+    // ENRVGeoDBError for a negative size or a null pointer with a positive
+    // size, before anything is written.
+
+    /// The bytes of FileName, named by its file-name part.
+    int32_t AddBLOB(const std::string& FileName, TDateTime Date, int32_t StateFlag, float LatLow,
+                    float LatHigh, float LongLow, float LongHigh, float Altitude,
+                    uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo);
+    /// The bytes of FileName, named by the file-name part of FNameInDB.
+    int32_t AddBLOB(const std::string& FileName, const std::string& FNameInDB, TDateTime Date,
+                    int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                    float Altitude, uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo);
+    /// As above, then the stored FilePath is replaced by OrgFilePath.
+    int32_t AddBLOB(const std::string& FileName, const std::string& FNameInDB,
+                    const std::string& OrgFilePath, TDateTime Date, int32_t StateFlag, float LatLow,
+                    float LatHigh, float LongLow, float LongHigh, float Altitude,
+                    uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo);
+    /// SizeOfBLOBData bytes from PBLOBData.
+    int32_t AddBLOB(const TgdbName& Name, TDateTime Date, int32_t StateFlag, float LatLow,
+                    float LatHigh, float LongLow, float LongHigh, float Altitude,
+                    uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo,
+                    const void* PBLOBData, int32_t SizeOfBLOBData);
+    /// The whole content of Data, whatever its position.
+    int32_t AddBLOB(const TgdbName& Name, TDateTime Date, int32_t StateFlag, float LatLow,
+                    float LatHigh, float LongLow, float LongHigh, float Altitude,
+                    uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo,
+                    TMemoryStream& Data);
+
+    void ReplaceBLOB(int32_t DBEntry, const std::string& FileName, TDateTime Date,
+                     int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                     float Altitude, uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo);
+    void ReplaceBLOB(int32_t DBEntry, const TgdbName& Name, TDateTime Date, int32_t StateFlag,
+                     float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                     uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo,
+                     const void* PBLOBData, int32_t SizeOfBLOBData);
+    void ReplaceBLOB(int32_t DBEntry, const TgdbName& Name, TDateTime Date, int32_t StateFlag,
+                     float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                     uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo,
+                     TMemoryStream& Data);
+
+    /// Writes the bytes of BLOB entry DBEntry (below 1: entry 1) to Filepath
+    /// (created or overwritten). An empty Filepath, or one ending in '\' or
+    /// '/', gets the item name reduced to 8.3 characters appended (a
+    /// trailing '\' is taken as '/'). False, nothing written, when no database
+    /// is open, the entry is not a BLOB or its block is not held whole by the
+    /// data file. Throws ENRVGeoDBError ("RetrieveBLOB: invalid filename.")
+    /// when the path stays empty.
+    bool RetrieveBLOB(int32_t DBEntry, const std::string& Filepath, TMetaInfo& MetaInfo);
+    /// Copies the bytes to PBLOBData. Throws ENRVGeoDBError ("RetrieveBLOB:
+    /// BLOB to be retrieved is larger than SizeOfBlobData.") when they do not
+    /// fit (MetaInfo is filled, the buffer untouched).
+    bool RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
+                      int32_t SizeOfBLOBData);
+    /// Replaces the stream's content with the bytes (its position ends after
+    /// them); the stream is untouched when the result is false. Reports
+    /// progress 0 both first and last.
+    bool RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, TMemoryStream& BlobStream);
+
+    /// The meta information of BLOB entry DBEntry (1..NumEntries). False,
+    /// MetaInfo unchanged, for another kind or a block not held by the file.
+    bool GetMetaInfo(int32_t DBEntry, TMetaInfo& MetaInfo);
+    /// Overwrites the meta information of BLOB entry DBEntry in place (the
+    /// bytes stay where they are). False when GetMetaInfo would be.
+    bool UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo);
+
+    // -- Maintenance --------------------------------------------------------
+
+    /// Rebuilds the five indexes from the summary records and saves them.
+    /// Nothing when no database is open.
+    void RecalcIndexes();
+    /// Rewrites the data file with only the blocks that records refer to (in
+    /// their old order, a block shared by several records once) and updates
+    /// every BlobOffset; a record whose block the file does not hold gets
+    /// BlobOffset -1. Crash-safe (see the file comment). Progress 0, per
+    /// record, 100. Nothing when no database is open.
+    void GarbageCollection();
+    /// Writes a readable UTF-8 dump of the header, every record and the five
+    /// indexes to FName. Nothing when no database is open.
+    void ExportDataDebug(const std::string& FName);
+
+private:
+    int32_t AddData(const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine,
+                    TgdbItem ItemKind, uint8_t ClassNumber, TDateTime Date, int32_t StateFlag,
+                    float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                    int32_t UserTag, const TMetaInfo& MInfo, const void* PBLOBData,
+                    int32_t SizeOfBLOBData, bool BLOBFromFile);
+    void ReplaceData(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon,
+                     bool ClosedLine, TgdbItem ItemKind, uint8_t ClassNumber, TDateTime Date,
+                     int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                     float Altitude, int32_t UserTag, const TMetaInfo& MInfo, const void* PBLOBData,
+                     int32_t SizeOfBLOBData, bool BLOBFromFile);
+    /// Step 4 of both writers: the record without its block.
+    TgdbData BuildRecord(const TgdbName& Name, TgdbItem ItemKind, uint8_t ClassNumber,
+                         TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh,
+                         float LongLow, float LongHigh, float Altitude, int32_t UserTag) const;
+    /// Step 5 of both writers: appends the item's block and completes Rec.
+    void WriteBlock(std::string_view Operation, TgdbData& Rec, const TgdbPolygon& Polygon,
+                    bool ClosedLine, const TMetaInfo& MInfo, const void* PBLOBData,
+                    int32_t SizeOfBLOBData, bool BLOBFromFile);
+    void WriteSummaryRecord(int32_t Record, const TgdbData& Rec);
+    void WriteHeader();
+    /// Whether the block of a polygon or BLOB record lies wholly inside a data
+    /// file of DataSize bytes, after the header.
+    static bool BlockHeld(const TgdbData& Rec, int64_t DataSize) noexcept;
+
+    void SaveIndex(int k);
+    void SaveIndexes();
+    void InsertIntoIndex(int32_t DBEntry, const TgdbData& Data);
+    void RemoveIndexEntries(int32_t DBEntry);
+    void SortIxInto(TIxLLRecArray& Ix, const TIxLLRec& Rec);
+    void SortIxItemIDInto(TIxItemIDRecArray& Ix, const TIxItemIDRec& Rec);
+    /// Puts entries appended while lazy writing into order.
+    void SortPendingIndexEntries() const;
+    /// Builds index k (0..4) from FSumData.
+    void RebuildIndex(int k);
+    TIxLLRecArray& LLIndex(int k) const;
+    float LLKey(int k, const TgdbData& Rec) const noexcept;
+
+    void Open(const std::string& Base);
+    void Close();
+    void ResetHeader() noexcept;
+    void Progress(int32_t Percent);
+    std::string Msg(std::string_view Operation, std::string_view Text) const;
+    bool IsOpen() const noexcept { return !FNameGDD.empty(); }
+
+    std::string FNameGDS;
+    std::string FNameGDD;
+    std::array<std::string, 5> FNameIX;
+    std::vector<TgdbData> FSumData;
+    int32_t FNumSumItems = 0;
+    bool FLazyWrite = false;
+    // Mutable: lazy writing defers their ordering to the first lookup.
+    mutable TIxItemIDRecArray FIx0ItemId;
+    mutable TIxLLRecArray FIx1LatLo;
+    mutable TIxLLRecArray FIx2LatHi;
+    mutable TIxLLRecArray FIx3LongLo;
+    mutable TIxLLRecArray FIx4LongHi;
+    bool FOnPercDoneEnabled = true;
+    TgdbSystemData FSystemData;
+    /// Leading entries of every index known to be in key order.
+    mutable std::size_t FIxSorted = 0;
+    /// The index files lag behind the tables.
+    bool FIxUnsaved = false;
+};
+
+} // namespace cartaris
