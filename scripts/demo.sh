@@ -27,3 +27,15 @@ run geo zone 71.5 25.8
 echo "\$ cartaris geo countries | grep -i -E 'germany|japan'"
 "$cli" geo countries | grep -i -E 'germany|japan'
 echo
+
+# Geographic database: the Natural Earth sample in data/database (country
+# borders, rivers, capitals as towns, large places as cities): its header
+# and counts, the capitals in a box around Europe, the capitals whose names
+# begin with "Ber", and one item in full.
+db=data/database/world
+run db info "$db"
+echo "\$ cartaris db bbox $db 35 72 -25 45 --kind town | sed -n 1,10p"
+"$cli" db bbox "$db" 35 72 -25 45 --kind town | sed -n 1,10p
+echo
+run db list "$db" --kind town --name 'Ber*'
+run db show "$db" --id 3089

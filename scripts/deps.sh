@@ -9,8 +9,8 @@ packages=(
     build-essential cmake make pkg-config clang-format
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    # command-line host
-    libcli11-dev
+    # command-line host and the sample-data importer
+    libcli11-dev nlohmann-json3-dev libshp-dev
     # peers of the geodesy benchmark (not linked by the library)
     libgeographiclib-dev libproj-dev
 )

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     cartaris::cli::AddInfoCommand(app, exitCode);
     cartaris::cli::AddGeoCommands(app, exitCode);
+    cartaris::cli::AddDbCommands(app, exitCode);
 
     if (const char* word = unknownCommand(app, argc, argv)) {
         std::fprintf(stderr, "cartaris: unknown command '%s' (see cartaris --help)\n", word);
