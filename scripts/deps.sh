@@ -11,8 +11,10 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # command-line host and the sample-data importer
     libcli11-dev nlohmann-json3-dev libshp-dev
-    # peers of the geodesy benchmark (not linked by the library)
-    libgeographiclib-dev libproj-dev
+    # peers of the geodesy and database benchmarks (not linked by the library)
+    libgeographiclib-dev libproj-dev libsqlite3-dev
+    # the libFuzzer build (cmake -DCARTARIS_FUZZ=ON with clang++)
+    clang libclang-rt-14-dev
 )
 
 missing=()
