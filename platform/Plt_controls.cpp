@@ -1,5 +1,7 @@
 #include "Plt_controls.h"
 
+#include "Plt_graphics.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -437,10 +439,30 @@ void TCustomControl::Repaint() {
     PaintNow();
 }
 
+TBitmap& TCustomControl::Surface() {
+    if (!FSurface)
+        FSurface = std::make_unique<TBitmap>();
+    return *FSurface;
+}
+
+TCanvas& TCustomControl::Canvas() {
+    TBitmap& surface = Surface();
+    surface.SetSize(Width(), Height());
+    TCanvas& canvas = surface.Canvas();
+    if (!canvas.OnChange)
+        // Drawing outside Paint is shown at once; a paint is shown when it ends.
+        canvas.OnChange = [this](TObject*) {
+            if (!FPainting && FHost != nullptr)
+                FHost->Invalidated(*this);
+        };
+    return canvas;
+}
+
 void TCustomControl::PaintNow() {
     const TComponentState state = ComponentState();
     if (FPainting || state.Contains(csLoading) || state.Contains(csDestroying))
         return;
+    Surface().SetSize(Width(), Height());
     {
         TFlagGuard guard(FPainting);
         Paint();

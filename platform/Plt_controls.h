@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ public:
 };
 
 class TWinControl;
+class TBitmap;
+class TCanvas;
 
 // ---------------------------------------------------------------------------
 
@@ -337,11 +340,10 @@ public:
 /// nothing to invalidate without a window). Nothing paints while loading or
 /// destroying, and a repaint asked for inside Paint is dropped.
 ///
-/// The raster canvas plugs in here: TCustomControl gains `TCanvas& Canvas()`
-/// drawing into an owned TBitmap that is brought to Width x Height when the
-/// canvas is asked for, Paint draws into it, and a host reads that bitmap's
-/// pixels when told Invalidated. Drawing outside Paint (shapes that follow
-/// the mouse) reports through the canvas's change notice to Invalidated.
+/// The picture lives in an owned TBitmap (Surface) that Canvas brings to
+/// Width x Height; Paint draws into it, and a host reads its pixels when told
+/// Invalidated. Drawing outside Paint (shapes that follow the mouse) reports
+/// through the canvas's change notice to Invalidated.
 class TCustomControl : public TWinControl {
 public:
     explicit TCustomControl(TComponent* AOwner);
@@ -357,6 +359,14 @@ public:
     void Invalidate() override;
     void Repaint() override;
 
+    /// The canvas of the surface, brought to Width x Height first (kept
+    /// pixels stay, new ones are white). Drawing on it outside Paint tells
+    /// the host Invalidated after each operation.
+    TCanvas& Canvas();
+    /// The picture a host shows: a bitmap of the control's size (after
+    /// Canvas or a paint), 0xFFRRGGBB words, rows top-down without padding.
+    TBitmap& Surface();
+
 protected:
     /// Draws the control's picture; the base draws nothing.
     virtual void Paint() {}
@@ -369,6 +379,7 @@ private:
 
     THostSurface* FHost = nullptr;
     bool FPainting = false;
+    std::unique_ptr<TBitmap> FSurface; // made on first use
 };
 
 } // namespace cartaris

@@ -11,6 +11,11 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # command-line host and the sample-data importer
     libcli11-dev nlohmann-json3-dev libshp-dev
+    # platform graphics: fonts, image codecs
+    libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
+    libturbojpeg0-dev libpng-dev
+    # the Qt 6 host, and screenshots of it in a virtual display
+    qt6-base-dev xvfb xauth imagemagick
     # peers of the geodesy and database benchmarks (not linked by the library)
     libgeographiclib-dev libproj-dev libsqlite3-dev
     # the libFuzzer build (cmake -DCARTARIS_FUZZ=ON with clang++)

@@ -1,0 +1,123 @@
+// The stretch copy against the machine's memory bandwidth. Each case also
+// runs memcpy over as many bytes as the stretch must touch (the source rows
+// it reads plus the destination it writes), so "<case>/memcpy" is the bound;
+// the counter x_bound is our time as a multiple of that bound, measured in
+// the same program.
+#include "Plt_graphics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace cartaris;
+
+// A map-like picture: smooth areas, edges and noise, so nothing is trivially uniform.
+const TBitmap& Source() {
+    static TBitmap bmp(2000, 1500);
+    static const bool filled = [] {
+        std::mt19937 rng(1);
+        for (int y = 0; y < 1500; ++y) {
+            uint32_t* row = bmp.ScanLine(y);
+            for (int x = 0; x < 2000; ++x)
+                row[x] = 0xFF000000u | uint32_t((x * 7) & 0xFF) << 16 |
+                         uint32_t((y * 5) & 0xFF) << 8 | (rng() & 0x3F);
+        }
+        return true;
+    }();
+    (void)filled;
+    return bmp;
+}
+
+// Bytes touched per second by memcpy of large buffers (read + write), best of a few runs.
+double MemcpyBytesPerSecond() {
+    static const double rate = [] {
+        const std::size_t n = std::size_t(64) << 20;
+        std::vector<char> a(n, 1), b(n, 2);
+        double best = 1e30;
+        for (int k = 0; k < 8; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            std::memcpy(b.data(), a.data(), n);
+            benchmark::DoNotOptimize(b.data());
+            benchmark::ClobberMemory();
+            const double s =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            best = std::min(best, s);
+        }
+        return 2.0 * double(n) / best;
+    }();
+    return rate;
+}
+
+struct Case {
+    int32_t Mode;
+    TRect Src; // within the 2000 x 1500 source
+    int32_t Dw, Dh;
+};
+
+// Source rows read times the source width (all cache lines of a read row are
+// touched at these steps; HALFTONE reads every row) plus the destination.
+double BytesTouched(const Case& c) {
+    const double sw = c.Src.Width(), sh = c.Src.Height();
+    const double rows = c.Mode == HALFTONE ? sh : std::min<double>(sh, c.Dh);
+    return 4.0 * (rows * sw + double(c.Dw) * c.Dh);
+}
+
+void Stretch_cartaris(benchmark::State& state, Case c) {
+    const TBitmap& src = Source();
+    TBitmap dst(c.Dw, c.Dh);
+    for (auto _ : state) {
+        StretchBlt(dst, Rect(0, 0, c.Dw, c.Dh), src, c.Src, c.Mode);
+        benchmark::DoNotOptimize(dst.Bits());
+        benchmark::ClobberMemory();
+    }
+    const double boundSeconds = BytesTouched(c) / MemcpyBytesPerSecond();
+    // elapsed / (bound * iterations): the multiple of the bytes-touched bound.
+    state.counters["x_bound"] =
+        benchmark::Counter(boundSeconds * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(int64_t(BytesTouched(c)) * state.iterations());
+}
+
+void Stretch_memcpy(benchmark::State& state, Case c) {
+    const std::size_t n = std::size_t(BytesTouched(c) / 2);
+    std::vector<char> a(n, 1), b(n, 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), n);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(2 * n) * state.iterations());
+}
+
+// A 1920 x 1080 view at 4x zoom shows 480 x 270 source pixels.
+const TRect Zoom4 = Rect(700, 500, 700 + 480, 500 + 270);
+
+#define CARTARIS_STRETCH_CASE(Id, ...)                                                             \
+    BENCHMARK_CAPTURE(Stretch_cartaris, Id, Case{__VA_ARGS__})                                     \
+        ->Name("Stretch" #Id "/cartaris")                                                          \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseRealTime();                                                                           \
+    BENCHMARK_CAPTURE(Stretch_memcpy, Id, Case{__VA_ARGS__})                                       \
+        ->Name("Stretch" #Id "/memcpy")                                                            \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseRealTime();
+
+CARTARIS_STRETCH_CASE(ColorOnColor_1000x750, COLORONCOLOR, Rect(0, 0, 2000, 1500), 1000, 750)
+CARTARIS_STRETCH_CASE(ColorOnColor_500x375, COLORONCOLOR, Rect(0, 0, 2000, 1500), 500, 375)
+CARTARIS_STRETCH_CASE(ColorOnColor_Zoom4_1920x1080, COLORONCOLOR, Zoom4, 1920, 1080)
+CARTARIS_STRETCH_CASE(Halftone_1000x750, HALFTONE, Rect(0, 0, 2000, 1500), 1000, 750)
+CARTARIS_STRETCH_CASE(Halftone_500x375, HALFTONE, Rect(0, 0, 2000, 1500), 500, 375)
+CARTARIS_STRETCH_CASE(Halftone_Zoom4_1920x1080, HALFTONE, Zoom4, 1920, 1080)
+// Not whole factors: every row and column straddles.
+CARTARIS_STRETCH_CASE(Halftone_1333x1000, HALFTONE, Rect(0, 0, 2000, 1500), 1333, 1000)
+CARTARIS_STRETCH_CASE(Halftone_Zoom2_5_1920x1080, HALFTONE, Rect(700, 500, 700 + 768, 500 + 432),
+                      1920, 1080)
+
+} // namespace

@@ -1,0 +1,513 @@
+// The stretch copy: nearest neighbour through an index table, and area
+// averaging as a separable filter (per destination row, a vertical sum of
+// the source rows it covers, then a horizontal pass over that one row).
+//
+// Fixed point of the averaging: weights are fractions of 2^14 (they sum to
+// exactly 2^14 per destination pixel); the vertical sum keeps 7 fraction
+// bits, so its results (at most 255 * 128) and the weights fit the signed
+// 16-bit multiply-add of SSE2, and the horizontal sums stay below 2^30. Each
+// channel ends within 1 of the exact mean; means of halves round up.
+#include "Plt_graphics.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define CARTARIS_SSE2 1
+#endif
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) &&                             \
+    !defined(__SANITIZE_ADDRESS__)
+#define CARTARIS_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
+#else
+#define CARTARIS_CLONES
+#endif
+
+namespace cartaris {
+
+namespace {
+
+__extension__ typedef __int128 i128;
+
+constexpr int32_t WBits = 14;
+constexpr int32_t WOne = 1 << WBits;
+constexpr int32_t HFrac = 7; // fraction bits kept by the horizontal pass
+
+// Raster operations of the copy on 24 colour bits (S source, D destination).
+inline uint32_t Rop3(TCopyMode Rop, uint32_t S, uint32_t D) noexcept {
+    uint32_t r;
+    switch (Rop) {
+    case cmBlackness:
+        r = 0;
+        break;
+    case cmDstInvert:
+        r = ~D;
+        break;
+    case cmMergePaint:
+        r = ~S | D;
+        break;
+    case cmNotSrcCopy:
+        r = ~S;
+        break;
+    case cmNotSrcErase:
+        r = ~(S | D);
+        break;
+    case cmSrcAnd:
+        r = S & D;
+        break;
+    case cmSrcErase:
+        r = S & ~D;
+        break;
+    case cmSrcInvert:
+        r = S ^ D;
+        break;
+    case cmSrcPaint:
+        r = S | D;
+        break;
+    case cmWhiteness:
+        r = ~0u;
+        break;
+    default:
+        r = S;
+        break;
+    }
+    return r | 0xFF000000u;
+}
+
+void CombineRow(uint32_t* Dest, const uint32_t* Row, int32_t N, TCopyMode Rop) {
+    if (Rop == cmSrcCopy) {
+        std::memcpy(Dest, Row, std::size_t(N) * 4);
+        return;
+    }
+    for (int32_t k = 0; k < N; ++k)
+        Dest[k] = Rop3(Rop, Row[k], Dest[k]);
+}
+
+// Source index under destination pixel j's centre: floor((2j+1) * s / (2d)).
+int64_t NearestIndex(int64_t j, int64_t s, int64_t d) {
+    return static_cast<int64_t>((i128{2} * j + 1) * s / (i128{2} * d));
+}
+
+// The destination span [a, b) (relative to the destination rectangle) that
+// is inside Window (offset Origin) and whose nearest source lies in [0, Limit).
+void VisibleRange(int64_t Origin, int64_t DLen, int64_t WinLo, int64_t WinHi, int64_t SOrigin,
+                  int64_t SLen, int64_t Limit, int64_t& a, int64_t& b) {
+    a = std::max<int64_t>(0, WinLo - Origin);
+    b = std::min<int64_t>(DLen, WinHi - Origin);
+    if (a >= b)
+        return;
+    // The source index grows with j, so both ends move inward by search.
+    int64_t lo = a, hi = b;
+    while (lo < hi) { // first j with source >= 0
+        const int64_t m = lo + (hi - lo) / 2;
+        if (SOrigin + NearestIndex(m, SLen, DLen) >= 0)
+            hi = m;
+        else
+            lo = m + 1;
+    }
+    a = lo;
+    lo = a, hi = b;
+    while (lo < hi) { // first j with source >= Limit
+        const int64_t m = lo + (hi - lo) / 2;
+        if (SOrigin + NearestIndex(m, SLen, DLen) >= Limit)
+            hi = m;
+        else
+            lo = m + 1;
+    }
+    b = lo;
+}
+
+// Area weights of destination pixels [a, b) of a span of d pixels over s
+// source pixels starting at SOrigin, source indices clamped to [0, Limit).
+// Taps of a pixel are consecutive; their count is padded to an even number
+// (a zero weight) where the source allows, so SSE2 can load pixels in pairs.
+struct TTaps {
+    std::vector<int32_t> First;  // first source index per pixel
+    std::vector<int32_t> Count;  // taps per pixel
+    std::vector<int32_t> Offset; // start in W per pixel
+    std::vector<int16_t> W;
+    int32_t MaxCount = 0;
+    // Whole-factor reductions: every pixel has the same even count and
+    // weights, and First grows by Step (the horizontal pass then needs no table).
+    bool Uniform = false;
+    int32_t Step = 0;
+};
+
+TTaps AreaTaps(int64_t a, int64_t b, int64_t s, int64_t d, int64_t SOrigin, int64_t Limit) {
+    TTaps t;
+    const std::size_t n = std::size_t(b - a);
+    t.First.resize(n);
+    t.Count.resize(n);
+    t.Offset.resize(n);
+    std::vector<int64_t> idx, ov;
+    for (int64_t j = a; j < b; ++j) {
+        idx.clear();
+        ov.clear();
+        const int64_t lo = j * s, hi = (j + 1) * s; // in units of 1/d source pixel
+        for (int64_t k = lo / d; k * d < hi; ++k) {
+            const int64_t o = std::min((k + 1) * d, hi) - std::max(k * d, lo);
+            if (o <= 0)
+                continue;
+            const int64_t src = std::clamp<int64_t>(SOrigin + k, 0, Limit - 1);
+            if (!idx.empty() && idx.back() == src)
+                ov.back() += o;
+            else {
+                idx.push_back(src);
+                ov.push_back(o);
+            }
+        }
+        // Weights of 2^14 in all: rounded, the rest given to the largest.
+        std::vector<int32_t> w(idx.size());
+        int32_t sum = 0;
+        std::size_t big = 0;
+        for (std::size_t k = 0; k < idx.size(); ++k) {
+            w[k] = static_cast<int32_t>((i128{ov[k]} * WOne * 2 + s) / (i128{2} * s));
+            sum += w[k];
+            if (ov[k] > ov[big])
+                big = k;
+        }
+        w[big] += WOne - sum;
+        int64_t first = idx.front();
+        if (idx.size() % 2 == 1) { // pad inside the source, or stay odd (scalar path)
+            if (idx.back() + 1 < Limit) {
+                w.push_back(0);
+            } else if (first > 0) {
+                w.insert(w.begin(), 0);
+                --first;
+            }
+        }
+        const std::size_t r = std::size_t(j - a);
+        t.First[r] = static_cast<int32_t>(first);
+        t.Count[r] = static_cast<int32_t>(w.size());
+        t.Offset[r] = static_cast<int32_t>(t.W.size());
+        t.MaxCount = std::max(t.MaxCount, t.Count[r]);
+        for (int32_t v : w)
+            t.W.push_back(static_cast<int16_t>(v));
+    }
+    const int32_t c = n > 0 ? t.Count[0] : 0;
+    t.Uniform = n > 1 && c % 2 == 0 && c <= 16;
+    t.Step = t.Uniform ? t.First[1] - t.First[0] : 0;
+    for (std::size_t r = 1; t.Uniform && r < n; ++r)
+        t.Uniform = t.Count[r] == c && t.First[r] - t.First[r - 1] == t.Step &&
+                    std::equal(t.W.begin(), t.W.begin() + c, t.W.begin() + t.Offset[r]);
+    return t;
+}
+
+// Vertical pass: the weighted sum of Count source rows over source columns
+// [0, N) of the given pointers, 4 channels x 16 bits per pixel, 7 fraction bits.
+CARTARIS_CLONES void VerticalPass(const uint32_t* const* Rows, const int16_t* W, int32_t Count,
+                                  int32_t N, uint16_t* Out) {
+    constexpr int32_t shift = WBits - HFrac;
+    int32_t x = 0;
+#if CARTARIS_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    for (; x + 4 <= N; x += 4) { // 4 pixels = 16 values per step
+        __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        for (int32_t k = 0; k < Count; k += 2) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rows[k] + x));
+            const __m128i b =
+                k + 1 < Count ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rows[k + 1] + x))
+                              : zero;
+            const int32_t wb = k + 1 < Count ? W[k + 1] : 0;
+            const __m128i ww = _mm_set1_epi32(int32_t(uint16_t(W[k])) | (wb << 16));
+            const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+            const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), ww));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), ww));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), ww));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), ww));
+        }
+        s0 = _mm_srai_epi32(_mm_add_epi32(s0, round), shift);
+        s1 = _mm_srai_epi32(_mm_add_epi32(s1, round), shift);
+        s2 = _mm_srai_epi32(_mm_add_epi32(s2, round), shift);
+        s3 = _mm_srai_epi32(_mm_add_epi32(s3, round), shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 4 * x), _mm_packs_epi32(s0, s1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 4 * x + 8), _mm_packs_epi32(s2, s3));
+    }
+#endif
+    for (; x < N; ++x)
+        for (int32_t ch = 0; ch < 4; ++ch) {
+            int32_t sum = 0;
+            for (int32_t k = 0; k < Count; ++k)
+                sum += int32_t((Rows[k][x] >> (8 * ch)) & 0xFF) * W[k];
+            Out[4 * x + ch] = uint16_t((sum + (1 << (shift - 1))) >> shift);
+        }
+}
+
+// Horizontal pass over one vertically summed row (V starts at source column
+// Base): the destination pixels.
+CARTARIS_CLONES void HorizontalPass(const uint16_t* V, int32_t Base, const TTaps& T,
+                                    uint32_t* Out) {
+    constexpr int32_t shift = HFrac + WBits;
+    const std::size_t n = T.First.size();
+#if CARTARIS_SSE2
+    if (T.Uniform) {
+        __m128i ww[8];
+        const int32_t c = T.Count[0];
+        for (int32_t k = 0; k < c; k += 2)
+            ww[k / 2] = _mm_set1_epi32(int32_t(uint16_t(T.W[std::size_t(k)])) |
+                                       (int32_t(T.W[std::size_t(k) + 1]) << 16));
+        const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+        const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+        const uint16_t* p = V + 4 * (T.First[0] - Base);
+        const std::ptrdiff_t step = 4 * std::ptrdiff_t(T.Step);
+        std::size_t j = 0;
+        for (; j + 2 <= n; j += 2, p += 2 * step) { // two pixels per step
+            __m128i a0 = _mm_setzero_si128(), a1 = _mm_setzero_si128();
+            for (int32_t k = 0; k < c; k += 2) {
+                const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+                const __m128i x1 =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + step + 4 * k));
+                a0 = _mm_add_epi32(
+                    a0, _mm_madd_epi16(_mm_unpacklo_epi16(x0, _mm_srli_si128(x0, 8)), ww[k / 2]));
+                a1 = _mm_add_epi32(
+                    a1, _mm_madd_epi16(_mm_unpacklo_epi16(x1, _mm_srli_si128(x1, 8)), ww[k / 2]));
+            }
+            a0 = _mm_srai_epi32(_mm_add_epi32(a0, round), shift);
+            a1 = _mm_srai_epi32(_mm_add_epi32(a1, round), shift);
+            const __m128i px = _mm_packus_epi16(_mm_packs_epi32(a0, a1), a0);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + j), _mm_or_si128(px, alpha));
+        }
+        if (j == n)
+            return;
+    }
+#endif
+    for (std::size_t j = 0; j < n; ++j) {
+        const uint16_t* p = V + 4 * (T.First[j] - Base);
+        const int16_t* w = T.W.data() + T.Offset[j];
+        const int32_t c = T.Count[j];
+#if CARTARIS_SSE2
+        if (c % 2 == 0) {
+            __m128i acc = _mm_setzero_si128();
+            for (int32_t k = 0; k < c; k += 2) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+                // c0 of both pixels, c1 of both, ... against w0 w1 repeated.
+                const __m128i y = _mm_unpacklo_epi16(x, _mm_srli_si128(x, 8));
+                const __m128i ww =
+                    _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(y, ww));
+            }
+            acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (shift - 1))), shift);
+            const __m128i px = _mm_packus_epi16(_mm_packs_epi32(acc, acc), acc);
+            Out[j] = uint32_t(_mm_cvtsi128_si32(px)) | 0xFF000000u;
+            continue;
+        }
+#endif
+        uint32_t px = 0xFF000000u;
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            int32_t sum = 0;
+            for (int32_t k = 0; k < c; ++k)
+                sum += int32_t(p[4 * k + ch]) * w[k];
+            px |= uint32_t(std::clamp((sum + (1 << (shift - 1))) >> shift, 0, 255)) << (8 * ch);
+        }
+        Out[j] = px;
+    }
+}
+
+// Blend of two pixels per channel, B weighted Wb / 2^14.
+inline uint32_t Blend(uint32_t A, uint32_t B, int32_t Wb) noexcept {
+    const int32_t wa = WOne - Wb;
+    uint32_t r = 0xFF000000u;
+    for (int32_t s = 0; s < 24; s += 8) {
+        const int32_t v =
+            (int32_t((A >> s) & 0xFF) * wa + int32_t((B >> s) & 0xFF) * Wb + WOne / 2) >> WBits;
+        r |= uint32_t(v) << s;
+    }
+    return r;
+}
+
+struct TGeometry {
+    // Destination pixels [x0, x1) x [y0, y1) relative to the destination
+    // rectangle's corner; DX, DY that corner.
+    int64_t x0, x1, y0, y1, DX, DY;
+    int64_t dw, dh, sw, sh, SX, SY;
+};
+
+void StretchNearest(TBitmap& Dest, const TBitmap& Src, const TGeometry& g, TCopyMode Rop) {
+    const int64_t n = g.x1 - g.x0;
+    std::vector<int32_t> xi(static_cast<std::size_t>(n));
+    for (int64_t j = g.x0; j < g.x1; ++j)
+        xi[std::size_t(j - g.x0)] = static_cast<int32_t>(g.SX + NearestIndex(j, g.sw, g.dw));
+    const bool identity = g.sw == g.dw;
+    std::vector<uint32_t> row(Rop == cmSrcCopy ? 0 : std::size_t(n));
+    int64_t lastSy = -1;
+    uint32_t* lastOut = nullptr;
+    for (int64_t i = g.y0; i < g.y1; ++i) {
+        const int64_t sy = g.SY + NearestIndex(i, g.sh, g.dh);
+        uint32_t* out = Dest.ScanLine(static_cast<int32_t>(g.DY + i)) + (g.DX + g.x0);
+        if (Rop == cmSrcCopy && sy == lastSy) { // rows repeat when magnifying
+            std::memcpy(out, lastOut, std::size_t(n) * 4);
+            continue;
+        }
+        const uint32_t* src = Src.ScanLine(static_cast<int32_t>(sy));
+        uint32_t* target = Rop == cmSrcCopy ? out : row.data();
+        if (identity)
+            std::memcpy(target, src + xi[0], std::size_t(n) * 4);
+        else
+            for (int64_t k = 0; k < n; ++k)
+                target[k] = src[xi[std::size_t(k)]];
+        if (Rop != cmSrcCopy)
+            CombineRow(out, row.data(), static_cast<int32_t>(n), Rop);
+        lastSy = sy;
+        lastOut = out;
+    }
+}
+
+// Magnifying in both directions: a destination pixel covers at most two
+// source pixels per axis, so it is that pixel (as nearest neighbour) or a
+// blend of two. Rows resampled horizontally are kept per source row.
+void StretchMagnify(TBitmap& Dest, const TBitmap& Src, const TGeometry& g, TCopyMode Rop) {
+    const TTaps tx = AreaTaps(g.x0, g.x1, g.sw, g.dw, g.SX, Src.Width());
+    const TTaps ty = AreaTaps(g.y0, g.y1, g.sh, g.dh, g.SY, Src.Height());
+    const int32_t n = static_cast<int32_t>(g.x1 - g.x0);
+    // Per column: source index and the weight of the next pixel (0: pure).
+    std::vector<int32_t> idx(static_cast<std::size_t>(n)), wnext(static_cast<std::size_t>(n));
+    for (int32_t j = 0; j < n; ++j) {
+        const int16_t* w = tx.W.data() + tx.Offset[std::size_t(j)];
+        const int32_t c = tx.Count[std::size_t(j)], f = tx.First[std::size_t(j)];
+        int32_t k = 0; // skip the padding weight in front
+        while (k + 1 < c && w[k] == 0)
+            ++k;
+        idx[std::size_t(j)] = f + k;
+        wnext[std::size_t(j)] = (k + 1 < c) ? w[k + 1] : 0;
+        if (wnext[std::size_t(j)] == WOne) { // all on the next pixel
+            ++idx[std::size_t(j)];
+            wnext[std::size_t(j)] = 0;
+        }
+    }
+    std::vector<uint32_t> cache[2] = {std::vector<uint32_t>(std::size_t(n)),
+                                      std::vector<uint32_t>(std::size_t(n))};
+    int64_t cached[2] = {-1, -1};
+    int32_t victim = 0;
+    auto resampled = [&](int64_t sy) -> const uint32_t* {
+        for (int32_t s = 0; s < 2; ++s)
+            if (cached[s] == sy) {
+                victim = 1 - s;
+                return cache[s].data();
+            }
+        const int32_t s = victim;
+        victim = 1 - s;
+        cached[s] = sy;
+        const uint32_t* src = Src.ScanLine(static_cast<int32_t>(sy));
+        uint32_t* o = cache[s].data();
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t i = idx[std::size_t(j)], w = wnext[std::size_t(j)];
+            o[j] = w == 0 ? src[i] : Blend(src[i], src[i + 1], w);
+        }
+        return o;
+    };
+    std::vector<uint32_t> row(static_cast<std::size_t>(n));
+    for (int64_t i = g.y0; i < g.y1; ++i) {
+        const std::size_t r = std::size_t(i - g.y0);
+        const int16_t* w = ty.W.data() + ty.Offset[r];
+        const int32_t c = ty.Count[r], f = ty.First[r];
+        int32_t k = 0;
+        while (k + 1 < c && w[k] == 0)
+            ++k;
+        int32_t wb = (k + 1 < c) ? w[k + 1] : 0;
+        int64_t sy = f + k;
+        if (wb == WOne) {
+            ++sy;
+            wb = 0;
+        }
+        uint32_t* out = Dest.ScanLine(static_cast<int32_t>(g.DY + i)) + (g.DX + g.x0);
+        if (wb == 0) {
+            CombineRow(out, resampled(sy), n, Rop);
+            continue;
+        }
+        const uint32_t* a = resampled(sy);
+        const uint32_t* b = resampled(sy + 1);
+        for (int32_t j = 0; j < n; ++j)
+            row[std::size_t(j)] = Blend(a[j], b[j], wb);
+        CombineRow(out, row.data(), n, Rop);
+    }
+}
+
+// Reducing: each destination row sums its source rows first (contiguous,
+// vectorised), then filters that one row horizontally, so the costlier
+// horizontal pass runs once per destination row, not per source row.
+void StretchAverage(TBitmap& Dest, const TBitmap& Src, const TGeometry& g, TCopyMode Rop) {
+    const TTaps tx = AreaTaps(g.x0, g.x1, g.sw, g.dw, g.SX, Src.Width());
+    const TTaps ty = AreaTaps(g.y0, g.y1, g.sh, g.dh, g.SY, Src.Height());
+    const int32_t n = static_cast<int32_t>(g.x1 - g.x0);
+    int32_t base = INT32_MAX, end = 0;
+    for (std::size_t j = 0; j < tx.First.size(); ++j) {
+        base = std::min(base, tx.First[j]);
+        end = std::max(end, tx.First[j] + tx.Count[j]);
+    }
+    std::vector<uint16_t> v(std::size_t(end - base) * 4 + 8);
+    std::vector<uint32_t> row(static_cast<std::size_t>(n));
+    std::vector<const uint32_t*> rows(std::size_t(ty.MaxCount));
+    std::vector<int16_t> weights(std::size_t(ty.MaxCount));
+    for (int64_t i = g.y0; i < g.y1; ++i) {
+        const std::size_t r = std::size_t(i - g.y0);
+        const int16_t* w = ty.W.data() + ty.Offset[r];
+        const int32_t c = ty.Count[r], f = ty.First[r];
+        int32_t m = 0; // padding taps of weight 0 are left out
+        for (int32_t k = 0; k < c; ++k)
+            if (w[k] != 0) {
+                rows[std::size_t(m)] = Src.ScanLine(f + k) + base;
+                weights[std::size_t(m++)] = w[k];
+            }
+        VerticalPass(rows.data(), weights.data(), m, end - base, v.data());
+        uint32_t* out = Dest.ScanLine(static_cast<int32_t>(g.DY + i)) + (g.DX + g.x0);
+        HorizontalPass(v.data(), base, tx, Rop == cmSrcCopy ? out : row.data());
+        if (Rop != cmSrcCopy)
+            CombineRow(out, row.data(), n, Rop);
+    }
+}
+
+} // namespace
+
+void StretchBlt(TBitmap& Dest, const TRect& DestRect, const TBitmap& Src, const TRect& SrcRect,
+                int32_t Mode, TCopyMode Rop, const TRect* Clip) {
+    TGeometry g{};
+    g.dw = int64_t{DestRect.Right} - DestRect.Left;
+    g.dh = int64_t{DestRect.Bottom} - DestRect.Top;
+    g.sw = int64_t{SrcRect.Right} - SrcRect.Left;
+    g.sh = int64_t{SrcRect.Bottom} - SrcRect.Top;
+    if (g.dw <= 0 || g.dh <= 0 || g.sw <= 0 || g.sh <= 0 || Src.Empty() || Dest.Empty())
+        return;
+    g.DX = DestRect.Left;
+    g.DY = DestRect.Top;
+    g.SX = SrcRect.Left;
+    g.SY = SrcRect.Top;
+    TRect win = Rect(0, 0, Dest.Width(), Dest.Height());
+    if (Clip != nullptr)
+        win = TRect{std::max(win.Left, Clip->Left), std::max(win.Top, Clip->Top),
+                    std::min(win.Right, Clip->Right), std::min(win.Bottom, Clip->Bottom)};
+    VisibleRange(g.DX, g.dw, win.Left, win.Right, g.SX, g.sw, Src.Width(), g.x0, g.x1);
+    VisibleRange(g.DY, g.dh, win.Top, win.Bottom, g.SY, g.sh, Src.Height(), g.y0, g.y1);
+    if (g.x0 >= g.x1 || g.y0 >= g.y1)
+        return;
+
+    // Copying within one bitmap reads from a snapshot, so overlapping
+    // rectangles give the same result as two bitmaps.
+    TBitmap snapshot;
+    const TBitmap* src = &Src;
+    if (&Src == &Dest) {
+        snapshot.Assign(Src);
+        src = &snapshot;
+    }
+    if (Rop == cmBlackness || Rop == cmWhiteness || Rop == cmDstInvert) {
+        // No source needed; any mapping gives the same pixels.
+        for (int64_t i = g.y0; i < g.y1; ++i) {
+            uint32_t* out = Dest.ScanLine(static_cast<int32_t>(g.DY + i)) + (g.DX + g.x0);
+            for (int64_t k = 0; k < g.x1 - g.x0; ++k)
+                out[k] = Rop3(Rop, 0, out[k]);
+        }
+        return;
+    }
+    if (Mode != HALFTONE || (g.sw == g.dw && g.sh == g.dh))
+        StretchNearest(Dest, *src, g, Rop);
+    else if (g.dw >= g.sw && g.dh >= g.sh)
+        StretchMagnify(Dest, *src, g, Rop);
+    else
+        StretchAverage(Dest, *src, g, Rop);
+}
+
+} // namespace cartaris
