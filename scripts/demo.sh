@@ -39,3 +39,16 @@ echo "\$ cartaris db bbox $db 35 72 -25 45 --kind town | sed -n 1,10p"
 echo
 run db list "$db" --kind town --name 'Ber*'
 run db show "$db" --id 3089
+
+# The Qt host: the viewer in a window. Without a display it is shown on a
+# virtual one and photographed.
+viewer="$build/hosts/qt/cartaris_viewer"
+if [ -x "$viewer" ]; then
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "\$ cartaris_viewer --demo   (close the window to end the demo)"
+        "$viewer" --demo
+    else
+        echo "\$ scripts/screenshot.sh $build/viewer.png $build"
+        "$(dirname "$0")/screenshot.sh" "$build/viewer.png" "$build"
+    fi
+fi
