@@ -185,7 +185,7 @@ void ReplaceFile(const std::string& Path, const std::string& Suffix, const uint8
 void SyncFolderOf(const std::string& Path) noexcept {
     std::string folder = ExtractFilePath(Path);
     if (folder.empty())
-        folder = ".";
+        folder.push_back('.'); // not = ".": GCC 12 warns falsely (-Wrestrict) on it
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -194,7 +194,10 @@ void SyncFolderOf(const std::string& Path) noexcept {
 }
 
 std::string IndexName(const std::string& Base, int k) {
-    return Base + ".nrvgi" + std::to_string(k);
+    std::string name = Base;
+    name += ".nrvgi";
+    name += std::to_string(k);
+    return name;
 }
 
 } // namespace cartaris::gdbfile

@@ -105,23 +105,32 @@ void BuildIndex(std::vector<Rec>& Ix, const std::vector<TgdbData>& Recs, int k =
 /// with the key its record carries now (compared bit for bit).
 template <class Rec>
 bool IndexAgrees(const std::vector<Rec>& Ix, const std::vector<TgdbData>& Recs, int k = 0) {
+    constexpr bool ids = std::is_same_v<Rec, TIxItemIDRec>;
     const std::size_t n = Recs.size();
     if (Ix.size() != n)
         return false;
+    // The keys in record order first, read sequentially: the check then looks
+    // them up in index order in an array of 4-byte keys, not of records.
+    std::vector<uint32_t> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (ids)
+            keys[i] = static_cast<uint32_t>(Recs[i].ItemId);
+        else
+            keys[i] = std::bit_cast<uint32_t>(EdgeKey(k, Recs[i]));
+    }
     std::vector<bool> seen(n, false);
     for (std::size_t i = 0; i < n; ++i) {
         const int32_t r = Ix[i].index;
         if (r < 0 || static_cast<std::size_t>(r) >= n || seen[static_cast<std::size_t>(r)])
             return false;
         seen[static_cast<std::size_t>(r)] = true;
-        const TgdbData& d = Recs[static_cast<std::size_t>(r)];
-        if constexpr (std::is_same_v<Rec, TIxItemIDRec>) {
-            if (Ix[i].ItemID != d.ItemId)
-                return false;
-        } else {
-            if (std::bit_cast<uint32_t>(Ix[i].LLValue) != std::bit_cast<uint32_t>(EdgeKey(k, d)))
-                return false;
-        }
+        uint32_t key = 0;
+        if constexpr (ids)
+            key = static_cast<uint32_t>(Ix[i].ItemID);
+        else
+            key = std::bit_cast<uint32_t>(Ix[i].LLValue);
+        if (key != keys[static_cast<std::size_t>(r)])
+            return false;
         if (i > 0 && EntryLess(Ix[i], Ix[i - 1]))
             return false;
     }

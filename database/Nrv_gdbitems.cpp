@@ -271,6 +271,7 @@ int32_t TGeoDB::AddData(const TgdbName& Name, const TgdbPolygon& Polygon, bool C
 
     ++FNumSumItems;
     FSumData.push_back(rec);
+    FBoxesStale = true;
     const int32_t i = FNumSumItems - 1;
     if (FLazyWrite) {
         // Appended unordered; put in order once, before the next lookup or
@@ -310,6 +311,7 @@ void TGeoDB::ReplaceData(int32_t DBEntry, const TgdbName& Name, const TgdbPolygo
                BLOBFromFile);
     WriteSummaryRecord(DBEntry - 1, rec);
     FSumData[r] = rec;
+    FBoxesStale = true;
     SortPendingIndexEntries();
     RemoveIndexEntries(DBEntry);
     InsertIntoIndex(DBEntry, rec);
@@ -457,6 +459,7 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
         f.SetSize(static_cast<int64_t>(last) * SumRecSize);
     }
     FSumData[static_cast<std::size_t>(DbEntry - 1)] = FSumData[static_cast<std::size_t>(last)];
+    FBoxesStale = true;
 
     SortPendingIndexEntries();
     RemoveIndexEntries(DbEntry);

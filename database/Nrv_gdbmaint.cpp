@@ -83,6 +83,7 @@ void TGeoDB::RecalcIndexes() {
     for (int k = 0; k <= 4; ++k)
         RebuildIndex(k);
     FIxSorted = FIx0ItemId.size();
+    FBoxesStale = true;
     SaveIndexes();
 }
 
@@ -113,8 +114,12 @@ void TGeoDB::GarbageCollection() {
                     blocks.push_back(Block{
                         d.BlobOffset,
                         d.ItemKind == gitBLOB ? MetaSize + d.Size : PointSize * d.NumPoints, r});
-                else
-                    d.BlobOffset = -1; // nothing to keep; never point at another block
+                else {
+                    // Nothing to keep: the record must neither point at another
+                    // block nor claim points or bytes that no block holds.
+                    d.BlobOffset = -1;
+                    d.NumPoints = 0;
+                }
             }
         }
         std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
@@ -200,8 +205,18 @@ template <class T> std::string Num(T v) {
     return std::string(buf, r.ptr);
 }
 
+// Text is appended piece by piece, never built by a chain of +: GCC 12
+// warns falsely (-Wrestrict) on such chains in optimised builds.
+template <class... Parts> void Put(std::string& s, const Parts&... parts) {
+    ((s += parts), ...);
+}
+
 std::string KindName(TgdbItem k) {
-    return k <= gitUndefined ? std::string(GDB_ITEMNAMES[k]) : "Undefined(" + Num(+k) + ")";
+    if (k <= gitUndefined)
+        return std::string(GDB_ITEMNAMES[k]);
+    std::string s;
+    Put(s, "Undefined(", Num(+k), ")");
+    return s;
 }
 
 } // namespace
@@ -211,37 +226,36 @@ void TGeoDB::ExportDataDebug(const std::string& FName) {
         return;
     SortPendingIndexEntries();
     std::string s;
-    s += "Database " + DBName() + "\n";
-    s += "Header: HighestID=" + Num(FSystemData.HighestID) +
-         " DBVersion=" + Num(FSystemData.DBVersion) + " Revision=" + Num(FSystemData.Revision) +
-         " Description=\"" + FSystemData.Description.str() + "\"\n";
-    s += "Entries: " + Num(FNumSumItems) + "\n";
+    Put(s, "Database ", DBName(), "\n");
+    Put(s, "Header: HighestID=", Num(FSystemData.HighestID),
+        " DBVersion=", Num(FSystemData.DBVersion), " Revision=", Num(FSystemData.Revision),
+        " Description=\"", FSystemData.Description.str(), "\"\n");
+    Put(s, "Entries: ", Num(FNumSumItems), "\n");
     for (int32_t e = 1; e <= FNumSumItems; ++e) {
         const TgdbData& d = FSumData[static_cast<std::size_t>(e - 1)];
-        s += "[" + Num(e) + "] ItemId=" + Num(d.ItemId) + " Kind=" + KindName(d.ItemKind) +
-             " Name=\"" + d.Name.str() + "\" Date=" + Num(d.Date) +
-             " StateFlag=" + Num(d.StateFlag) + " Altitude=" + Num(d.Altitude) +
-             " ClassFlag=" + Num(+d.ClassFlag) + " Tag=" + Num(d.Tag) +
-             " BlobOffset=" + Num(d.BlobOffset) + " LatLow=" + Num(d.LatLow) +
-             " LatHigh=" + Num(d.LatHigh) + " LongLow=" + Num(d.LongLow) +
-             " LongHigh=" + Num(d.LongHigh);
+        Put(s, "[", Num(e), "] ItemId=", Num(d.ItemId), " Kind=", KindName(d.ItemKind), " Name=\"",
+            d.Name.str(), "\" Date=", Num(d.Date), " StateFlag=", Num(d.StateFlag),
+            " Altitude=", Num(d.Altitude), " ClassFlag=", Num(+d.ClassFlag), " Tag=", Num(d.Tag),
+            " BlobOffset=", Num(d.BlobOffset), " LatLow=", Num(d.LatLow),
+            " LatHigh=", Num(d.LatHigh), " LongLow=", Num(d.LongLow),
+            " LongHigh=", Num(d.LongHigh));
         if (d.ItemKind == gitBLOB)
-            s += " Size=" + Num(d.Size);
+            Put(s, " Size=", Num(d.Size));
         else if (d.ItemKind != gitTown && d.ItemKind < gitBLOB)
-            s += " NumPoints=" + Num(d.NumPoints) + " Closed=" + (d.Closed ? "1" : "0");
+            Put(s, " NumPoints=", Num(d.NumPoints), " Closed=", d.Closed ? "1" : "0");
         s += "\n";
     }
     s += "Index 0 ItemID:\n";
     for (std::size_t i = 0; i < FIx0ItemId.size(); ++i)
-        s += "  " + Num(i + 1) + ": " + Num(FIx0ItemId[i].ItemID) + " -> [" +
-             Num(FIx0ItemId[i].index + 1) + "]\n";
+        Put(s, "  ", Num(i + 1), ": ", Num(FIx0ItemId[i].ItemID), " -> [",
+            Num(FIx0ItemId[i].index + 1), "]\n");
     static constexpr const char* names[] = {"", "LatLow", "LatHigh", "LongLow", "LongHigh"};
     for (int k = 1; k <= 4; ++k) {
-        s += "Index " + Num(k) + " " + names[k] + ":\n";
+        Put(s, "Index ", Num(k), " ", names[k], ":\n");
         const TIxLLRecArray& ix = LLIndex(k);
         for (std::size_t i = 0; i < ix.size(); ++i)
-            s += "  " + Num(i + 1) + ": " + Num(ix[i].LLValue) + " -> [" + Num(ix[i].index + 1) +
-                 "]\n";
+            Put(s, "  ", Num(i + 1), ": ", Num(ix[i].LLValue), " -> [", Num(ix[i].index + 1),
+                "]\n");
     }
     TFileStream f(FName, fmCreate);
     f.WriteBuffer(s.data(), static_cast<int64_t>(s.size()));

@@ -9,7 +9,9 @@
 #include "Plt_files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace cartaris {
@@ -91,6 +93,9 @@ void TGeoDB::Close() {
     FIx4LongHi.clear();
     FIxSorted = 0;
     FIxUnsaved = false;
+    FBoxByLatLow.clear();
+    FBoxByLongLow.clear();
+    FBoxesStale = true;
 }
 
 namespace {
@@ -219,7 +224,8 @@ void TGeoDB::Open(const std::string& Base) {
                 break;
             }
     }
-    int32_t highest = header.HighestID;
+    // Identifiers are positive: a damaged negative counter restarts at 0.
+    int32_t highest = std::max(header.HighestID, 0);
     for (const TgdbData& d : recs)
         highest = std::max(highest, d.ItemId);
     if (highest != header.HighestID) {
@@ -252,6 +258,7 @@ void TGeoDB::Open(const std::string& Base) {
     FIx4LongHi = std::move(ixLL[3]);
     FIxSorted = FSumData.size();
     FIxUnsaved = false;
+    FBoxesStale = true;
 
     // Writing the repairs back may fail on read-only storage; the tables are
     // right all the same, and the next opening repairs the files again.
@@ -522,6 +529,145 @@ int32_t TGeoDB::SearchForItemID(int32_t ItemID) const {
     if (p < a.size() && a[p].ItemID == ItemID)
         return a[p].index + 1;
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Box search
+
+namespace {
+
+// Rounded away from the value by one step, so that an extent computed in
+// doubles is never smaller, and a band's lower end never higher, than the
+// exact value.
+double Up(double v) noexcept {
+    return std::nextafter(v, std::numeric_limits<double>::infinity());
+}
+double Down(double v) noexcept {
+    return std::nextafter(v, -std::numeric_limits<double>::infinity());
+}
+
+// The boxes of Boxes (ordered by key, NaN last as gdbindex::KeyLess orders)
+// whose key lies in From..To.
+template <class Boxes, class Key> auto Band(const Boxes& B, Key key, double From, double To) {
+    using E = typename Boxes::value_type;
+    const auto first = std::partition_point(B.begin(), B.end(), [&](const E& b) {
+        return gdbindex::KeyLess(static_cast<double>(key(b)), From);
+    });
+    const auto last = std::partition_point(first, B.end(), [&](const E& b) {
+        return !gdbindex::KeyLess(To, static_cast<double>(key(b)));
+    });
+    return std::pair(first, last);
+}
+
+template <class Range, class Accept>
+void Scan(const Range& R, Accept accept, std::vector<int32_t>& Entries) {
+    for (auto it = R.first; it != R.second; ++it)
+        if (accept(*it))
+            Entries.push_back(it->Entry);
+}
+
+} // namespace
+
+void TGeoDB::RebuildBoxes() const {
+    SortPendingIndexEntries();
+    if (!FBoxesStale)
+        return;
+    // The boxes in record order first, read sequentially; the two orders are
+    // then gathered from this array of 20-byte entries, not from the records.
+    const std::size_t n = FSumData.size();
+    std::vector<TBoxEntry> byRecord(n);
+    double latExt = 0;
+    double longExt = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TgdbData& d = FSumData[i];
+        byRecord[i] =
+            TBoxEntry{d.LatLow, d.LatHigh, d.LongLow, d.LongHigh, static_cast<int32_t>(i + 1)};
+        // Inverted boxes and NaN are never found, so they set no extent.
+        const double h = static_cast<double>(d.LatHigh) - static_cast<double>(d.LatLow);
+        const double w = static_cast<double>(d.LongHigh) - static_cast<double>(d.LongLow);
+        if (h > latExt)
+            latExt = h;
+        if (w > longExt)
+            longExt = w;
+    }
+    auto gather = [&](std::vector<TBoxEntry>& Out, const TIxLLRecArray& Ix) {
+        Out.clear();
+        Out.reserve(Ix.size());
+        for (const TIxLLRec& e : Ix)
+            if (e.index >= 0 && static_cast<std::size_t>(e.index) < n)
+                Out.push_back(byRecord[static_cast<std::size_t>(e.index)]);
+    };
+    gather(FBoxByLatLow, FIx1LatLo);
+    gather(FBoxByLongLow, FIx3LongLo);
+    FMaxLatExtent = latExt > 0 ? Up(latExt) : 0;
+    FMaxLongExtent = longExt > 0 ? Up(longExt) : 0;
+    FBoxesStale = false;
+}
+
+int32_t TGeoDB::FindInBox(double LatLo, double LatHi, double LongLo, double LongHi,
+                          std::vector<int32_t>& Entries, bool Within) const {
+    Entries.clear();
+    if (!(LatLo <= LatHi) || std::isnan(LongLo) || std::isnan(LongHi))
+        return 0;
+    RebuildBoxes();
+    if (FBoxByLatLow.empty())
+        return 0;
+
+    // Predicates on one box, compared in doubles; NaN edges fail them all.
+    auto latOk = [=](const TBoxEntry& b) {
+        const double lo = b.LatLow;
+        const double hi = b.LatHigh;
+        return lo <= hi && (Within ? lo >= LatLo && hi <= LatHi : lo <= LatHi && hi >= LatLo);
+    };
+    auto longOk = [=](const TBoxEntry& b, double A, double B) {
+        const double lo = b.LongLow;
+        const double hi = b.LongHigh;
+        return lo <= hi && (Within ? lo >= A && hi <= B : lo <= B && hi >= A);
+    };
+    const bool crosses = LongLo > LongHi;
+    // Longitude ranges searched: one, or two halves across the 180th meridian.
+    const double a1 = LongLo;
+    const double b1 = crosses ? 180.0 : LongHi;
+    const double a2 = -180.0;
+    const double b2 = LongHi;
+
+    // A box that intersects the query begins at most one extent below it
+    // (infinite edges give NaN here: then the band starts at the bottom).
+    auto from = [Within](double Lo, double Extent) {
+        if (Within || Extent == 0)
+            return Lo;
+        const double v = Lo - Extent;
+        return std::isnan(v) ? -std::numeric_limits<double>::infinity() : Down(v);
+    };
+    const double latFrom = from(LatLo, FMaxLatExtent);
+    auto longFrom = [&](double A) { return from(A, FMaxLongExtent); };
+    auto latKey = [](const TBoxEntry& b) { return b.LatLow; };
+    auto longKey = [](const TBoxEntry& b) { return b.LongLow; };
+
+    // Scan whichever band holds fewer boxes; two bisections per range tell.
+    const auto latBand = Band(FBoxByLatLow, latKey, latFrom, LatHi);
+    const auto longBand1 = Band(FBoxByLongLow, longKey, longFrom(a1), b1);
+    const auto longBand2 = crosses ? Band(FBoxByLongLow, longKey, longFrom(a2), b2)
+                                   : std::pair(FBoxByLongLow.cend(), FBoxByLongLow.cend());
+    const auto size = [](const auto& R) { return R.second - R.first; };
+
+    if (size(latBand) <= size(longBand1) + size(longBand2)) {
+        Scan(
+            latBand,
+            [&](const TBoxEntry& b) {
+                return latOk(b) && (longOk(b, a1, b1) || (crosses && longOk(b, a2, b2)));
+            },
+            Entries);
+    } else {
+        Scan(
+            longBand1, [&](const TBoxEntry& b) { return latOk(b) && longOk(b, a1, b1); }, Entries);
+        // The second half skips what the first one reported.
+        Scan(
+            longBand2,
+            [&](const TBoxEntry& b) { return latOk(b) && longOk(b, a2, b2) && !longOk(b, a1, b1); },
+            Entries);
+    }
+    return static_cast<int32_t>(Entries.size());
 }
 
 } // namespace cartaris

@@ -285,6 +285,21 @@ public:
     /// Entry number of the item with this identifier; 0 when there is none.
     int32_t SearchForItemID(int32_t ItemID) const;
 
+    /// The entries whose bounding box meets the box LatLo..LatHi,
+    /// LongLo..LongHi (degrees, edges included): with Within false every box
+    /// that intersects it (touching counts), with Within true every box that
+    /// lies wholly inside it. LongLo > LongHi is a box across the 180th
+    /// meridian (LongLo..180 and -180..LongHi); each entry is reported once.
+    /// Entries whose own box is inverted (a polygon without points) or holds
+    /// NaN are never found; an inverted latitude range or a NaN edge of the
+    /// query finds nothing. Entries receives the 1-based entry numbers in no
+    /// defined order (its earlier content is dropped); returns their count.
+    /// The first search after a change builds a compact copy of the boxes in
+    /// O(N); each search then costs O(log N) plus a sequential scan of the
+    /// narrower of its latitude and longitude bands.
+    int32_t FindInBox(double LatLo, double LatHi, double LongLo, double LongHi,
+                      std::vector<int32_t>& Entries, bool Within = false) const;
+
     /// The first entry from StartSearchAt (values below 1 start at 1) whose
     /// name matches Name, ignoring case (Windows-1252 letters); a trailing
     /// '*' in Name matches any rest, elsewhere it is an ordinary character.
@@ -450,8 +465,9 @@ public:
     /// Rewrites the data file with only the blocks that records refer to (in
     /// their old order, a block shared by several records once) and updates
     /// every BlobOffset; a record whose block the file does not hold gets
-    /// BlobOffset -1. Crash-safe (see the file comment). Progress 0, per
-    /// record, 100. Nothing when no database is open.
+    /// BlobOffset -1 and NumPoints/Size 0 (it then holds no points or bytes,
+    /// and RetrievePolygon/RetrieveBLOB return false for it). Crash-safe (see the file comment).
+    /// Progress 0, per record, 100. Nothing when no database is open.
     void GarbageCollection();
     /// Writes a readable UTF-8 dump of the header, every record and the five
     /// indexes to FName. Nothing when no database is open.
@@ -518,6 +534,27 @@ private:
     TgdbSystemData FSystemData;
     /// Leading entries of every index known to be in key order.
     mutable std::size_t FIxSorted = 0;
+
+    /// A bounding box and its entry number: the search copy of the southern
+    /// and western edge indexes, read sequentially instead of the records.
+    struct TBoxEntry {
+        float LatLow;
+        float LatHigh;
+        float LongLow;
+        float LongHigh;
+        int32_t Entry;
+    };
+    /// Brings FBoxByLatLow, FBoxByLongLow and the largest extents up to date.
+    void RebuildBoxes() const;
+    // In the order of FIx1LatLo and FIx3LongLo; rebuilt before the first
+    // search after any change of the indexes.
+    mutable std::vector<TBoxEntry> FBoxByLatLow;
+    mutable std::vector<TBoxEntry> FBoxByLongLow;
+    /// Largest LatHigh - LatLow and LongHigh - LongLow of the boxes, rounded
+    /// up: how far below a band an intersecting box may begin.
+    mutable double FMaxLatExtent = 0;
+    mutable double FMaxLongExtent = 0;
+    mutable bool FBoxesStale = true;
     /// The index files lag behind the tables.
     bool FIxUnsaved = false;
 };

@@ -288,6 +288,7 @@ void Mutate(TGeoDB& Db, Checker& C) {
             Db.AddRiver(TgdbName("Fuzz river"), river, 45000.5, 1, 0, 0, 0, 0, 3, 4, 5);
         C.Expect(e == Db.NumEntries(), "AddRiver did not return the last entry");
         C.Expect(Db.Data(e).ItemId > maxId, "AddRiver reused an identifier");
+        C.Expect(Db.Data(e).ItemId > 0, "AddRiver gave an identifier below 1");
         TgdbPolygon back;
         C.Expect(Db.RetrievePolygon(e, back) && back == river, "new river reads back wrong");
     });

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -58,6 +60,38 @@ inline int32_t I32At(const std::string& Bytes, std::size_t Off) {
 inline float F32At(const std::string& Bytes, std::size_t Off) {
     float v = 0;
     std::memcpy(&v, Bytes.data() + Off, 4);
+    return v;
+}
+
+/// The entries whose box meets the query box (edges included; Within: wholly
+/// inside; LongLo > LongHi: across the 180th meridian), found by looking at
+/// every record; ascending. Inverted and NaN boxes meet nothing.
+inline std::vector<int32_t> BoxesMeeting(const TGeoDB& DB, double LatLo, double LatHi,
+                                         double LongLo, double LongHi, bool Within) {
+    auto meets = [Within](double lo, double hi, double a, double b) {
+        return lo <= hi && (Within ? lo >= a && hi <= b : lo <= b && hi >= a);
+    };
+    std::vector<int32_t> v;
+    if (!(LatLo <= LatHi) || std::isnan(LongLo) || std::isnan(LongHi))
+        return v;
+    for (int32_t e = 1; e <= DB.NumEntries(); ++e) {
+        const TgdbData d = DB.Data(e);
+        const bool lon = LongLo <= LongHi ? meets(d.LongLow, d.LongHigh, LongLo, LongHi)
+                                          : meets(d.LongLow, d.LongHigh, LongLo, 180) ||
+                                                meets(d.LongLow, d.LongHigh, -180, LongHi);
+        if (lon && meets(d.LatLow, d.LatHigh, LatLo, LatHi))
+            v.push_back(e);
+    }
+    return v;
+}
+
+/// FindInBox's result, sorted.
+inline std::vector<int32_t> FoundInBox(const TGeoDB& DB, double LatLo, double LatHi, double LongLo,
+                                       double LongHi, bool Within) {
+    std::vector<int32_t> v{-7}; // the search drops what the vector held
+    const int32_t n = DB.FindInBox(LatLo, LatHi, LongLo, LongHi, v, Within);
+    EXPECT_EQ(n, static_cast<int32_t>(v.size()));
+    std::sort(v.begin(), v.end());
     return v;
 }
 

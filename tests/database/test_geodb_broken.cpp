@@ -7,6 +7,7 @@
 #include "Plt_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -165,6 +166,20 @@ TEST(GeoDBBroken, DamagedFilesOpenAndAreRepaired) {
     }
 }
 
+// A damaged header with a negative identifier counter and no records: the
+// next item still gets a positive identifier.
+TEST(GeoDBBroken, NegativeHighestIDRestartsAtOne) {
+    TestDB t;
+    t.DB.SetDBName("");
+    std::string header = t.Bytes(".nrvgdd");
+    PutI32(header, 0, -5);
+    t.Put(".nrvgdd", header);
+    t.DB.SetDBName(t.Base());
+    const int32_t added = t.Town("first", 0, 0);
+    EXPECT_EQ(t.DB.Data(added).ItemId, 1);
+    EXPECT_EQ(ReadSystemInformation(t.Base()).HighestID, 1);
+}
+
 // A block that the data file does not hold whole is never read.
 TEST(GeoDBBroken, BlocksOutsideTheDataFile) {
     TestDB t;
@@ -228,6 +243,14 @@ TEST(GeoDBBroken, RandomBytes) {
             t.DB.GetMetaInfo(e, m);
         }
         t.DB.GetClosestLatLowIx(std::numeric_limits<double>::quiet_NaN());
+        const double inf = std::numeric_limits<double>::infinity();
+        for (const bool within : {false, true})
+            for (const auto& b :
+                 {std::array<double, 4>{-90, 90, -180, 180},
+                  std::array<double, 4>{-inf, inf, -inf, inf},
+                  std::array<double, 4>{0, 1e-38, 0, 1e-38}, std::array<double, 4>{0, 0, 1, -1}})
+                EXPECT_EQ(testing::FoundInBox(t.DB, b[0], b[1], b[2], b[3], within),
+                          testing::BoxesMeeting(t.DB, b[0], b[1], b[2], b[3], within));
         t.DB.GarbageCollection();
         t.Reopen();
         ExpectConsistent(t);
@@ -292,8 +315,27 @@ TEST(GeoDBMaint, GarbageCollection) {
     t.DB.SetDBName(t.Base());
     t.DB.GarbageCollection();
     EXPECT_EQ(t.DB.Data(3).BlobOffset, -1);
+    EXPECT_EQ(t.DB.Data(3).NumPoints, 0); // claims no points either
     EXPECT_EQ(t.DB.Data(4).BlobOffset, 260);
     EXPECT_EQ(t.Bytes(".nrvgdd").size(), 260u + 1024 + 6);
+    // Likewise a BLOB; both stay so on the disk.
+    t.DB.SetDBName("");
+    s = t.Bytes(".nrvgds");
+    PutI32(s, 3 * 120 + 112, 7);
+    t.Put(".nrvgds", s);
+    t.DB.SetDBName(t.Base());
+    t.DB.GarbageCollection();
+    t.Reopen();
+    for (const int32_t e : {3, 4}) {
+        EXPECT_EQ(t.DB.Data(e).BlobOffset, -1) << e;
+        EXPECT_EQ(t.DB.Data(e).NumPoints, 0) << e;
+    }
+    EXPECT_EQ(t.Bytes(".nrvgdd").size(), 260u);
+    TgdbPolygon p;
+    EXPECT_FALSE(t.DB.RetrievePolygon(3, p));
+    TMetaInfo m;
+    TMemoryStream out;
+    EXPECT_FALSE(t.DB.RetrieveBLOB(4, m, out));
 }
 
 // A collection that died after its commit is finished on opening; one that

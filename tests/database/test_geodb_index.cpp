@@ -3,12 +3,16 @@
 #include "GeoDBTest.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <tuple>
 
 namespace cartaris {
 namespace {
 
+using testing::BoxesMeeting;
+using testing::FoundInBox;
 using testing::I32At;
 using testing::TestDB;
 
@@ -75,8 +79,8 @@ TEST(GeoDBIndex, EqualKeyInsertedBeforeMetEntry) {
 
 TEST(GeoDBIndex, DeleteMovesLastEntry) {
     TestDB t;
-    for (int i = 1; i <= 5; ++i)
-        t.Town(("t" + std::to_string(i)).c_str(), static_cast<float>(i), 0);
+    for (const char* name : {"t1", "t2", "t3", "t4", "t5"})
+        t.Town(name, static_cast<float>(name[1] - '0'), 0);
     t.DB.DeleteData(2);
     ASSERT_EQ(t.DB.NumEntries(), 4);
     EXPECT_EQ(t.DB.Data(2).Name.str(), "t5");
@@ -208,6 +212,106 @@ TEST(GeoDBIndex, LazyAndNonLazyAgree) {
     lazy.Reopen();
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(lazy.Bytes(testing::DBExts[i]), files[i]) << testing::DBExts[i];
+}
+
+// The box search against a look at every record, while items are added,
+// replaced and deleted, with and without lazy writing, and after reopening.
+TEST(GeoDBIndex, FindInBoxMatchesBruteForce) {
+    for (const bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy);
+        TestDB t;
+        t.DB.SetLazyWrite(lazy);
+        std::mt19937 rng(lazy ? 5 : 3);
+        // A coarse grid, so that edges often coincide, with a share of the
+        // longitudes next to the 180th meridian.
+        auto lat = [&] { return static_cast<float>(static_cast<int>(rng() % 17) - 8); };
+        auto lon = [&] {
+            const int v = static_cast<int>(rng() % 17) - 8;
+            return static_cast<float>(rng() % 4 != 0 ? v : v >= 0 ? 180 - v % 5 : -180 - v % 5);
+        };
+        auto polygon = [&] {
+            TgdbPolygon p(rng() % 5); // no points: an inverted box
+            for (TSCoords& c : p)
+                c = TSCoords{lat(), lon()};
+            if (rng() % 10 == 0) // now and then a wide one
+                p.push_back(TSCoords{lat() * 5, -lon()});
+            return p;
+        };
+        auto check = [&](const char* When, int Queries) {
+            SCOPED_TRACE(When);
+            for (int q = 0; q < Queries; ++q) {
+                const double half = rng() % 3 == 0 ? 0.5 : 0.0;
+                double latLo = lat() - half;
+                double latHi = latLo + static_cast<double>(rng() % 8) - (rng() % 10 == 0 ? 9 : 0);
+                const double longLo = lon() - half;
+                const double longHi = rng() % 5 == 0 ? lon() : longLo + rng() % 12;
+                for (const bool within : {false, true}) {
+                    const auto want = BoxesMeeting(t.DB, latLo, latHi, longLo, longHi, within);
+                    ASSERT_EQ(FoundInBox(t.DB, latLo, latHi, longLo, longHi, within), want)
+                        << latLo << " " << latHi << " " << longLo << " " << longHi << " " << within;
+                }
+            }
+        };
+        for (int step = 0; step < 300; ++step) {
+            const unsigned op = rng() % 10;
+            const int32_t n = t.DB.NumEntries();
+            const auto e = n > 0 ? static_cast<int32_t>(rng() % static_cast<unsigned>(n)) + 1 : 0;
+            if (op < 6 || n == 0) {
+                if (op % 2)
+                    t.River("r", polygon());
+                else
+                    t.Town("t", lat(), lon());
+            } else if (op < 7) {
+                t.DB.ReplaceTown(e, TgdbName("u"), 1, 1, TSCoords{lat(), lon()}, 0, 0, 0);
+            } else if (op < 8) {
+                t.DB.ReplaceRiver(e, TgdbName("v"), polygon(), 1, 1, 0, 0, 0, 0, 0, 0, 0);
+            } else {
+                t.DB.DeleteData(e);
+            }
+            check("after a change", 3); // each change shows in the next search
+        }
+        t.Reopen();
+        check("reopened", 30);
+    }
+}
+
+TEST(GeoDBIndex, FindInBoxCases) {
+    TestDB t;
+    std::vector<int32_t> found{1, 2};
+    EXPECT_EQ(t.DB.FindInBox(-90, 90, -180, 180, found), 0);
+    EXPECT_TRUE(found.empty());
+
+    t.Town("a", 10, 20);                                                // 1
+    t.River("r", {{0, 0}, {5, 5}});                                     // 2
+    t.DB.AddLake(TgdbName("no points"), {}, 0, 0, 0, 0, 0, 0, 0, 0, 0); // 3
+    t.Town("east", 0, 180);                                             // 4
+    t.Town("west", 0, -180);                                            // 5
+    t.River("wide", {{0, -179}, {1, 179}});                             // 6
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double LatLo, LatHi, LongLo, LongHi;
+        bool Within;
+        std::vector<int32_t> Want;
+    };
+    const Case cases[] = {
+        {-90, 90, -180, 180, false, {1, 2, 4, 5, 6}}, // never the inverted box
+        {-90, 90, -180, 180, true, {1, 2, 4, 5, 6}},
+        {-inf, inf, -inf, inf, false, {1, 2, 4, 5, 6}},
+        {5, 6, 5, 6, false, {2}}, // touching counts
+        {5, 6, 5, 6, true, {}},
+        {0, 5, 0, 5, true, {2}},
+        {0, 5, 0, 4.9, true, {}},
+        {10, 10, 20, 20, true, {1}},         // a point box holds a point
+        {0, 0, 170, -170, false, {4, 5, 6}}, // across 180: "wide" once
+        {0, 0, 170, -170, true, {4, 5}},
+        {5, 4, -180, 180, false, {}}, // inverted latitudes
+        {nan, 90, -180, 180, false, {}},
+        {-90, 90, -180, nan, false, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FoundInBox(t.DB, c.LatLo, c.LatHi, c.LongLo, c.LongHi, c.Within), c.Want)
+            << c.LatLo << " " << c.LatHi << " " << c.LongLo << " " << c.LongHi << " " << c.Within;
 }
 
 } // namespace

@@ -472,27 +472,14 @@ int RunBBox(const DbOptions& O) {
         throw DbError("LATLO " + O.Box[0] + " lies north of LATHI " + O.Box[1]);
     const Filter f = MakeFilter(O);
     const auto db = OpenExisting(O.Db);
-    // LONGLO east of LONGHI: the box crosses the 180th meridian.
-    const bool wraps = lonLo > lonHi;
-    auto lonOverlaps = [&](const TgdbData& d) {
-        if (O.Within)
-            return wraps ? d.LongLow >= lonLo || d.LongHigh <= lonHi
-                         : d.LongLow >= lonLo && d.LongHigh <= lonHi;
-        return wraps ? d.LongHigh >= lonLo || d.LongLow <= lonHi
-                     : d.LongLow <= lonHi && d.LongHigh >= lonLo;
-    };
-    // Walk the southern-edge index up to the box's northern edge; the
-    // other three edges filter what it yields.
+    // The component's box search; LONGLO east of LONGHI crosses the 180th
+    // meridian there too.
+    std::vector<int32_t> found;
+    db->FindInBox(latLo, latHi, lonLo, lonHi, found, O.Within);
     std::vector<int32_t> hits;
-    for (int32_t i = 1; i <= db->NumEntries(); ++i) {
-        const TIxLLRec ix = db->IxLatLow(i);
-        if (!(ix.LLValue <= latHi))
-            break;
-        const TgdbData d = db->Data(ix.index);
-        const bool lat = O.Within ? d.LatLow >= latLo && d.LatHigh <= latHi : d.LatHigh >= latLo;
-        if (lat && d.LatLow <= d.LatHigh && lonOverlaps(d) && KindAndClassMatch(f, d))
-            hits.push_back(ix.index);
-    }
+    for (const int32_t e : found)
+        if (KindAndClassMatch(f, db->Data(e)))
+            hits.push_back(e);
     std::sort(hits.begin(), hits.end());
     for (const int32_t e : hits)
         PrintLine(*db, e);
