@@ -31,7 +31,16 @@ double roundHalfEven(double v) noexcept {
     return r;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+} // namespace
+
+bool IsAscii(std::string_view s) noexcept {
+    unsigned char any = 0;
+    for (const char c : s)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -47,15 +56,6 @@ void appendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
-}
-
-} // namespace
-
-bool IsAscii(std::string_view s) noexcept {
-    unsigned char any = 0;
-    for (const char c : s)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
 }
 
 int32_t detail::RndSlow(double v) noexcept {
@@ -78,7 +78,7 @@ std::string Win1252ToUtf8(std::string_view bytes) {
     out.reserve(bytes.size());
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        appendUtf8(out, b >= 0x80 && b < 0xA0 ? detail::kWin1252High[b - 0x80] : char32_t{b});
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? detail::kWin1252High[b - 0x80] : char32_t{b});
     }
     return out;
 }
@@ -97,7 +97,7 @@ std::string Latin1ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (char ch : bytes)
-        appendUtf8(out, static_cast<unsigned char>(ch));
+        AppendUtf8(out, static_cast<unsigned char>(ch));
     return out;
 }
 

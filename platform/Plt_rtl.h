@@ -82,6 +82,9 @@ std::string Win1252ToUtf8(std::string_view bytes);
 /// that are not valid UTF-8, become '?'. Never reads past the input.
 std::string Utf8ToWin1252(std::string_view utf8);
 
+/// Appends the UTF-8 form of the code point c.
+void AppendUtf8(std::string& out, char32_t c);
+
 /// True when every byte is below 0x80 (the same text in both encodings).
 bool IsAscii(std::string_view s) noexcept;
 
