@@ -1,0 +1,6 @@
+// Map unit: the calibrated raster-map control, its records, calibration
+// models, file readers and writers, view geometry and rendering.
+#pragma once
+
+#include "Nrv_gmtags.h"
+#include "Nrv_gmtypes.h"
