@@ -2,5 +2,6 @@
 // models, file readers and writers, view geometry and rendering.
 #pragma once
 
+#include "Nrv_gmsolver.h"
 #include "Nrv_gmtags.h"
 #include "Nrv_gmtypes.h"
