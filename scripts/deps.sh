@@ -18,6 +18,8 @@ packages=(
     qt6-base-dev xvfb xauth imagemagick
     # peers of the geodesy and database benchmarks (not linked by the library)
     libgeographiclib-dev libproj-dev libsqlite3-dev
+    # peers of the graphics benchmark
+    libpixman-1-dev libstb-dev
     # the libFuzzer build (cmake -DCARTARIS_FUZZ=ON with clang++)
     clang libclang-rt-14-dev
 )
