@@ -71,15 +71,34 @@ void StepAfter() {
         DieNow();
 }
 
-template <class F> F Real(const char* Name) {
+template <class Fn> Fn* Real(const char* Name) {
     void* p = ::dlsym(RTLD_NEXT, Name);
     if (p == nullptr)
         std::abort();
-    return reinterpret_cast<F>(p);
+    return reinterpret_cast<Fn*>(p);
 }
 
 bool MayChange(int Flags) {
     return (Flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+}
+
+// Calls the C library's function Call with Args, as one write step when
+// Counted: the writer may die just before or just after it.
+template <class Fn, class... A> auto Stepped(Fn* Call, bool Counted, A... Args) {
+    if (Counted)
+        StepBefore();
+    const auto r = Call(Args...);
+    if (Counted)
+        StepAfter();
+    return r;
+}
+
+using OpenFn = int(const char*, int, ...);
+
+// open and open64 take a mode only when they may create the file.
+int SteppedOpen(OpenFn* Call, const char* Path, int Flags, va_list Ap) {
+    const mode_t mode = (Flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(Ap, int)) : 0;
+    return Stepped(Call, MayChange(Flags), Path, Flags, mode);
 }
 
 } // namespace
@@ -87,102 +106,60 @@ bool MayChange(int Flags) {
 extern "C" {
 
 ssize_t write(int Fd, const void* Buf, size_t Count) {
-    static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
-    StepBefore();
-    const ssize_t r = real(Fd, Buf, Count);
-    StepAfter();
-    return r;
+    static const auto real = Real<ssize_t(int, const void*, size_t)>("write");
+    return Stepped(real, true, Fd, Buf, Count);
 }
 
 ssize_t pwrite(int Fd, const void* Buf, size_t Count, off_t Offset) {
-    static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    StepBefore();
-    const ssize_t r = real(Fd, Buf, Count, Offset);
-    StepAfter();
-    return r;
+    static const auto real = Real<ssize_t(int, const void*, size_t, off_t)>("pwrite");
+    return Stepped(real, true, Fd, Buf, Count, Offset);
 }
 
 int ftruncate(int Fd, off_t Length) {
-    static const auto real = Real<int (*)(int, off_t)>("ftruncate");
-    StepBefore();
-    const int r = real(Fd, Length);
-    StepAfter();
-    return r;
+    static const auto real = Real<int(int, off_t)>("ftruncate");
+    return Stepped(real, true, Fd, Length);
 }
 
 int fsync(int Fd) {
-    static const auto real = Real<int (*)(int)>("fsync");
-    StepBefore();
-    const int r = real(Fd);
-    StepAfter();
-    return r;
+    static const auto real = Real<int(int)>("fsync");
+    return Stepped(real, true, Fd);
 }
 
 int fdatasync(int Fd) {
-    static const auto real = Real<int (*)(int)>("fdatasync");
-    StepBefore();
-    const int r = real(Fd);
-    StepAfter();
-    return r;
+    static const auto real = Real<int(int)>("fdatasync");
+    return Stepped(real, true, Fd);
 }
 
 int rename(const char* From, const char* To) {
-    static const auto real = Real<int (*)(const char*, const char*)>("rename");
-    StepBefore();
-    const int r = real(From, To);
-    StepAfter();
-    return r;
+    static const auto real = Real<int(const char*, const char*)>("rename");
+    return Stepped(real, true, From, To);
 }
 
 int unlink(const char* Path) {
-    static const auto real = Real<int (*)(const char*)>("unlink");
-    StepBefore();
-    const int r = real(Path);
-    StepAfter();
-    return r;
+    static const auto real = Real<int(const char*)>("unlink");
+    return Stepped(real, true, Path);
 }
 
 int remove(const char* Path) {
-    static const auto real = Real<int (*)(const char*)>("remove");
-    StepBefore();
-    const int r = real(Path);
-    StepAfter();
-    return r;
+    static const auto real = Real<int(const char*)>("remove");
+    return Stepped(real, true, Path);
 }
 
 int open(const char* Path, int Flags, ...) {
-    static const auto real = Real<int (*)(const char*, int, ...)>("open");
-    mode_t mode = 0;
-    if ((Flags & O_CREAT) != 0) {
-        va_list ap;
-        va_start(ap, Flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    const bool counted = MayChange(Flags);
-    if (counted)
-        StepBefore();
-    const int r = real(Path, Flags, mode);
-    if (counted)
-        StepAfter();
+    va_list ap;
+    va_start(ap, Flags);
+    static const auto real = Real<OpenFn>("open");
+    const int r = SteppedOpen(real, Path, Flags, ap);
+    va_end(ap);
     return r;
 }
 
 int open64(const char* Path, int Flags, ...) {
-    static const auto real = Real<int (*)(const char*, int, ...)>("open64");
-    mode_t mode = 0;
-    if ((Flags & O_CREAT) != 0) {
-        va_list ap;
-        va_start(ap, Flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    const bool counted = MayChange(Flags);
-    if (counted)
-        StepBefore();
-    const int r = real(Path, Flags, mode);
-    if (counted)
-        StepAfter();
+    va_list ap;
+    va_start(ap, Flags);
+    static const auto real = Real<OpenFn>("open64");
+    const int r = SteppedOpen(real, Path, Flags, ap);
+    va_end(ap);
     return r;
 }
 
