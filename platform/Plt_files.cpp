@@ -1,9 +1,12 @@
 #include "Plt_files.h"
 
+#include "Plt_rtl.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +40,43 @@ EInOutError::EInOutError(std::string_view Action, std::string Path, std::string_
 bool FileExists(const std::string& Path) {
     struct stat st {};
     return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FindFileIgnoringCase(const std::string& Path) {
+    if (Path.empty())
+        return {};
+    if (FileExists(Path))
+        return Path;
+    std::string found = Path[0] == '/' ? "/" : "";
+    std::size_t pos = found.size();
+    while (pos <= Path.size()) {
+        std::size_t end = Path.find('/', pos);
+        if (end == std::string::npos)
+            end = Path.size();
+        const std::string part = Path.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty())
+            continue;
+        struct stat st {};
+        std::string exact = found + part;
+        if (::lstat(exact.c_str(), &st) != 0) {
+            DIR* dir = ::opendir(found.empty() ? "." : found.c_str());
+            if (dir == nullptr)
+                return {};
+            const std::string wanted = LowerCase(part);
+            int matches = 0;
+            while (const dirent* e = ::readdir(dir))
+                if (LowerCase(e->d_name) == wanted && ++matches == 1)
+                    exact = found + e->d_name;
+            ::closedir(dir);
+            if (matches != 1)
+                return {};
+        }
+        found = exact;
+        if (end < Path.size())
+            found += '/';
+    }
+    return FileExists(found) ? found : std::string();
 }
 
 bool DirectoryExists(const std::string& Path) {

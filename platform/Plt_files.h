@@ -36,6 +36,13 @@ private:
 /// True when Path names an existing regular file (a folder is not a file).
 bool FileExists(const std::string& Path);
 
+/// The existing file that Path names but for the case of its letters
+/// (compared as LowerCase does), folder by folder: Path itself when it
+/// exists; "" when nothing matches, or when a folder holds more than one
+/// entry that matches. Calibrations and atlases written on case-insensitive
+/// systems name their files in lower case.
+std::string FindFileIgnoringCase(const std::string& Path);
+
 /// True when Path names an existing folder.
 bool DirectoryExists(const std::string& Path);
 

@@ -54,6 +54,25 @@ TEST(FileSystem, ExistsRenameDelete) {
     EXPECT_FALSE(DeleteFile(b));
 }
 
+TEST(FileSystem, FindFileIgnoringCase) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "Maps").c_str(), 0700), 0);
+    const std::string alps = dir.write("Maps/Alps.JPG", "x");
+    dir.write("Maps/twin.jpg", "x");
+    dir.write("Maps/TWIN.jpg", "x");
+    ASSERT_EQ(::mkdir((dir / "Maps/folder.jpg").c_str(), 0700), 0);
+
+    EXPECT_EQ(FindFileIgnoringCase(alps), alps);
+    EXPECT_EQ(FindFileIgnoringCase(dir / "maps/alps.jpg"), alps);
+    EXPECT_EQ(FindFileIgnoringCase(dir / "MAPS/ALPS.jpg"), alps);
+    EXPECT_EQ(FindFileIgnoringCase(dir / "maps/twin.jpg"), dir / "Maps/twin.jpg"); // exact wins
+    EXPECT_EQ(FindFileIgnoringCase(dir / "maps/Twin.jpg"), "");                    // two candidates
+    EXPECT_EQ(FindFileIgnoringCase(dir / "maps/none.jpg"), "");
+    EXPECT_EQ(FindFileIgnoringCase(dir / "maps/Folder.jpg"), ""); // a folder is not a file
+    EXPECT_EQ(FindFileIgnoringCase(dir / "none/alps.jpg"), "");
+    EXPECT_EQ(FindFileIgnoringCase(""), "");
+}
+
 TEST(FileSystem, FindFileGivesSizeAndLocalModificationTime) {
     TempDir dir;
     const std::string p = dir.write("photo.jpg", std::string(40000, 'x'));
