@@ -2,6 +2,9 @@
 // models, file readers and writers, view geometry and rendering.
 #pragma once
 
+#include "Nrv_gmcalfile.h"
+#include "Nrv_gmcontrol.h"
+#include "Nrv_gmmodels.h"
 #include "Nrv_gmsolver.h"
 #include "Nrv_gmtags.h"
 #include "Nrv_gmtypes.h"

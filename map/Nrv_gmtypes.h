@@ -28,6 +28,13 @@ enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 
 /// A font face name, UTF-8.
 using TFontName = std::string;
 
+/// Errors raised by the map unit: the control's messages name the component,
+/// the free functions' messages name the function.
+class ENRVGeoMapError : public ENRVError {
+public:
+    using ENRVError::ENRVError;
+};
+
 // ---------------------------------------------------------------------------
 // Calibration
 

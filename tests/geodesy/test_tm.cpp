@@ -4,6 +4,8 @@
 // the series.
 #include "Nrv_geotm.h"
 
+#include "../common/FixtureTable.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,26 +23,10 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kRad = kPi / 180.0;
 constexpr double kMetrePerDeg = 111320.0; // ample for turning angle errors into lengths
 
-struct Row {
-    std::vector<std::string> f;
-    double d(size_t i) const { return std::stod(f.at(i)); }
-};
+using Row = cartaris::testing::FixtureRow;
 
 std::vector<Row> ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(CARTARIS_FIXTURES) + "/geodesy/" + name);
-    EXPECT_TRUE(in) << name;
-    std::vector<Row> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream ss(line);
-        Row r;
-        for (std::string w; ss >> w;)
-            r.f.push_back(w);
-        rows.push_back(r);
-    }
-    EXPECT_FALSE(rows.empty()) << name;
-    return rows;
+    return cartaris::testing::ReadFixtureTable("geodesy/" + name);
 }
 
 // Distance in metres between two positions close to each other.
