@@ -40,6 +40,20 @@ echo
 run db list "$db" --kind town --name 'Ber*'
 run db show "$db" --id 3089
 
+# Map calibration: which model suits a map, known by ten control points
+# (a Miller map made with PROJ); the best fit written, shown and used.
+points=tests/fixtures/map/points_miller.txt
+cal=$(mktemp --suffix=.xml)
+trap 'rm -f "$cal"' EXIT
+run calib fit --model all "$points"
+echo "\$ cartaris calib fit --model millercylindrical $points --out $cal --id europe | tail -3"
+"$cli" calib fit --model millercylindrical "$points" --out "$cal" --id europe | tail -3
+echo
+run calib show "$cal"
+echo "\$ echo '48.8566 2.3522' | cartaris calib convert $cal --to-pixel     # Paris"
+echo '48.8566 2.3522' | "$cli" calib convert "$cal" --to-pixel
+echo
+
 # The Qt host: the viewer in a window. Without a display it is shown on a
 # virtual one and photographed.
 viewer="$build/hosts/qt/cartaris_viewer"

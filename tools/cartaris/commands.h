@@ -11,5 +11,6 @@ namespace cartaris::cli {
 void AddInfoCommand(CLI::App& App, int& ExitCode);
 void AddGeoCommands(CLI::App& App, int& ExitCode);
 void AddDbCommands(CLI::App& App, int& ExitCode);
+void AddCalibCommands(CLI::App& App, int& ExitCode);
 
 } // namespace cartaris::cli

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     cartaris::cli::AddInfoCommand(app, exitCode);
     cartaris::cli::AddGeoCommands(app, exitCode);
     cartaris::cli::AddDbCommands(app, exitCode);
+    cartaris::cli::AddCalibCommands(app, exitCode);
 
     if (const char* word = unknownCommand(app, argc, argv)) {
         std::fprintf(stderr, "cartaris: unknown command '%s' (see cartaris --help)\n", word);

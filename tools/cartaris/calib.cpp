@@ -1,0 +1,521 @@
+// `cartaris calib`: calibrations of map images, through a headless map
+// control: show a calibration file, convert points with it, and fit one (or
+// every) calibration model to a list of control points, with residuals and a
+// leave-one-out comparison of the models.
+#include "commands.h"
+
+#include "cli_input.h"
+
+#include "Nrv_geobasics.h"
+#include "Nrv_geomap.h"
+#include "Nrv_math1.h"
+#include "Plt_files.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <sstream>
+
+namespace cartaris::cli {
+
+namespace {
+
+// The radius the map control measures distances with.
+constexpr double kEarthRadius = 6378000.0;
+
+struct CalibOptions {
+    std::string File;
+    std::string Id;
+    bool ToGeo = false;
+    bool ToPixel = false;
+    std::vector<std::string> Args;
+    std::string Model;
+    std::string Points;
+    std::string Image;
+    std::string Out;
+    std::string Utm;
+};
+
+std::string modelName(TCalibModel Model) {
+    return std::string(CalibModelNames[static_cast<std::size_t>(Model)]);
+}
+
+std::optional<TCalibModel> findModel(const std::string& Name) {
+    const std::string lower = LowerCase(Name);
+    for (std::size_t i = 0; i < CalibModelNames.size(); ++i)
+        if (CalibModelNames[i] == lower && i != cmUndefined)
+            return static_cast<TCalibModel>(i);
+    return std::nullopt;
+}
+
+// A headless control that paints nothing and finds a calibration's image
+// beside the calibration file when the name it holds is relative.
+std::unique_ptr<TGeoMap> makeMap(const std::string& BesideFile) {
+    auto map = std::make_unique<TGeoMap>(nullptr);
+    map->SetSuppressPaint(true);
+    const std::string folder = ExtractFilePath(BesideFile);
+    map->OnMapImageRequest = [folder](TObject*, std::string& FileName) {
+        if (!FileName.empty() && FileName[0] != '/' && !FileExists(FileName) &&
+            FileExists(folder + FileName))
+            FileName = folder + FileName;
+    };
+    return map;
+}
+
+// Loads section Id ('' for the first) of File into Map; an error text on failure.
+std::string loadCalibration(TGeoMap& Map, const std::string& File, const std::string& Id) {
+    if (!FileExists(File))
+        return "cannot open '" + File + "'";
+    TCalibData probe;
+    TCalibModel model = cmUndefined;
+    if (!ParseCalibData(File, Id, probe, model))
+        return Id.empty() ? "no calibration in '" + File + "'"
+                          : "no calibration '" + Id + "' in '" + File + "'";
+    Map.LoadCalDataFromXML(File, Id);
+    return {};
+}
+
+std::string coords(double Lat, double Long) {
+    return Fixed(Lat, 5) + " " + Fixed(Long, 5);
+}
+
+int runShow(const CalibOptions& o) {
+    auto map = makeMap(o.File);
+    if (const std::string err = loadCalibration(*map, o.File, o.Id); !err.empty()) {
+        std::cerr << "cartaris calib show: " << err << '\n';
+        return 1;
+    }
+    const TCalibData& cal = map->CalibData();
+    std::cout << "model       " << modelName(map->CalibModel()) << '\n';
+    std::cout << "caption     " << cal.Caption << '\n';
+    std::cout << "map         " << cal.MapFName;
+    if (map->MapImgWidth() > 0)
+        std::cout << " (" << map->MapImgWidth() << " x " << map->MapImgHeight() << ")";
+    else if (!cal.MapFName.empty())
+        std::cout << " (not found)";
+    std::cout << '\n';
+    const char* cornerNames[] = {"top left", "bottom left", "bottom right", "top right"};
+    for (std::size_t i = 0; i < cal.Corners.size(); ++i)
+        std::cout << (i == 0 ? "corners     " : "            ") << cornerNames[i] << ": "
+                  << coords(cal.Corners[i].Latit, cal.Corners[i].Longit) << '\n';
+    std::cout << "resolution  " << Fixed(cal.Resolution, 3) << " m/pixel\n";
+    if (cal.UTMZone >= 1 && cal.UTMZone <= 60)
+        std::cout << "utm zone    " << cal.UTMZone << (cal.UTMSouth ? 'S' : 'N') << '\n';
+    std::cout << "ellipsoid   " << GeoEllipsoidId[cal.Ellipsoid] << '\n';
+    std::cout << "lines       " << cal.NumCalLines << '\n';
+    for (int32_t i = 1; i <= cal.NumCalLines; ++i) {
+        const TCalibLine& line = cal.CalLines[i];
+        std::cout << "  " << (line.LineType == gtlMeridian ? "meridian " : "parallel ")
+                  << FloatToStr(line.LineValue) << ':';
+        for (int32_t k = 1; k <= line.NumPoints; ++k)
+            std::cout << " [" << line.CalPoints[k].X << ',' << line.CalPoints[k].Y << ']';
+        std::cout << '\n';
+    }
+    std::cout << "quads       " << cal.NumCalQuads << '\n';
+    const int decimals = map->CalibModel() == cmUTM ? 3 : 7;
+    for (int32_t i = 1; i <= cal.NumCalQuads; ++i) {
+        const TCalQuad& q = cal.CalQuads[i];
+        std::cout << "  " << Fixed(q.Latitude, decimals) << ' ' << Fixed(q.Longitude, decimals)
+                  << " -> " << q.MapX << ' ' << q.MapY << '\n';
+    }
+    double qx = 0, qy = 0;
+    map->CalibQuality(qx, qy);
+    std::cout << "quality     x " << Fixed(qx, 3) << " px, y " << Fixed(qy, 3) << " px\n";
+    return 0;
+}
+
+int runConvert(const CalibOptions& o) {
+    auto map = makeMap(o.File);
+    if (const std::string err = loadCalibration(*map, o.File, o.Id); !err.empty()) {
+        std::cerr << "cartaris calib convert: " << err << '\n';
+        return 1;
+    }
+    return ForEachLine("calib convert", o.Args, [&](const InputLine& line) -> std::string {
+        if (line.Fields.size() != 2)
+            return o.ToGeo ? "expected X Y" : "expected LATITUDE LONGITUDE";
+        if (o.ToGeo) {
+            const auto x = ParseNumber(line.Fields[0]), y = ParseNumber(line.Fields[1]);
+            if (!x || !y || std::fabs(*x) > 1e9 || std::fabs(*y) > 1e9)
+                return "cannot read pixel '" + line.Fields[0] + " " + line.Fields[1] + "'";
+            bool v1 = false, v2 = false;
+            const int32_t px = Rnd(*x), py = Rnd(*y);
+            const double lat = map->CalcLatitude(px, py, v1);
+            const double lon = map->CalcLongitude(px, py, v2);
+            if (!v1 || !v2)
+                return "the calibration cannot convert pixel " + std::to_string(px) + " " +
+                       std::to_string(py);
+            std::cout << Fixed(lat, 7) << ' ' << Fixed(lon, 7) << '\n';
+            return {};
+        }
+        const auto lat = ParseAngle(line.Fields[0], AngleKind::Latitude);
+        const auto lon = ParseAngle(line.Fields[1], AngleKind::Longitude);
+        if (!lat || !lon)
+            return "cannot read position '" + line.Fields[0] + " " + line.Fields[1] + "'";
+        int32_t x = 0, y = 0;
+        if (!map->CalcPixelCoords(*lat, *lon, x, y))
+            return "the calibration cannot convert " + line.Fields[0] + " " + line.Fields[1];
+        std::cout << x << ' ' << y << '\n';
+        return {};
+    });
+}
+
+// --- fit ---------------------------------------------------------------------
+
+struct ControlPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+    double Lat = 0;  // degrees
+    double Long = 0; // degrees
+    double N = 0;    // UTM northing/easting in the fit's zone (metres)
+    double E = 0;
+};
+
+struct UtmZone {
+    int32_t Zone = 0;
+    bool South = false;
+};
+
+std::optional<UtmZone> parseUtmZone(const std::string& Text) {
+    std::size_t n = 0;
+    while (n < Text.size() && std::isdigit(static_cast<unsigned char>(Text[n])))
+        ++n;
+    if (n == 0 || n > 2 || Text.size() > n + 1)
+        return std::nullopt;
+    UtmZone z{std::stoi(Text.substr(0, n)), false};
+    if (n < Text.size()) {
+        const char h = static_cast<char>(std::toupper(static_cast<unsigned char>(Text[n])));
+        if (h != 'N' && h != 'S')
+            return std::nullopt;
+        z.South = h == 'S';
+    }
+    if (z.Zone < 1 || z.Zone > 60)
+        return std::nullopt;
+    return z;
+}
+
+// UTM coordinates of a position in a given zone, also outside that zone's strip.
+void toUtmInZone(double Lat, double Long, const UtmZone& Z, double& N, double& E) {
+    double x = 0, y = 0;
+    LatLongToTM(Lat * std::numbers::pi / 180, Long * std::numbers::pi / 180,
+                UTMCentralMeridian(Z.Zone), gelWGS84, x, y);
+    E = UTMScaleFactor * x + UTMFalseEasting;
+    N = UTMScaleFactor * y + (Z.South ? UTMFalseNorthingSouth : 0.0);
+}
+
+// Reads "X Y LATITUDE LONGITUDE" (or "X Y NORTHING EASTING" in Zone) per line;
+// '#' starts a comment.
+std::string readPoints(const std::string& File, const std::optional<UtmZone>& Zone,
+                       std::vector<ControlPoint>& Points) {
+    std::ifstream in(File);
+    if (!in)
+        return "cannot open '" + File + "'";
+    std::string text;
+    for (int64_t number = 1; std::getline(in, text); ++number) {
+        text = text.substr(0, text.find('#'));
+        std::istringstream words(text);
+        std::vector<std::string> f;
+        for (std::string w; words >> w;)
+            f.push_back(w);
+        if (f.empty())
+            continue;
+        const std::string where = File + ": line " + std::to_string(number) + ": ";
+        if (f.size() != 4)
+            return where +
+                   (Zone ? "expected X Y NORTHING EASTING" : "expected X Y LATITUDE LONGITUDE");
+        const auto x = ParseNumber(f[0]), y = ParseNumber(f[1]);
+        if (!x || !y || *x != std::floor(*x) || *y != std::floor(*y) || std::fabs(*x) > 1e9 ||
+            std::fabs(*y) > 1e9)
+            return where + "pixel coordinates must be integers";
+        ControlPoint p;
+        p.X = static_cast<int32_t>(*x);
+        p.Y = static_cast<int32_t>(*y);
+        if (Zone) {
+            const auto n = ParseNumber(f[2]), e = ParseNumber(f[3]);
+            if (!n || !e)
+                return where + "cannot read northing and easting";
+            p.N = *n;
+            p.E = *e;
+            UTMToLatLong(p.E, p.N, Zone->Zone, Zone->South, gelWGS84, p.Lat, p.Long);
+        } else {
+            const auto lat = ParseAngle(f[2], AngleKind::Latitude);
+            const auto lon = ParseAngle(f[3], AngleKind::Longitude);
+            if (!lat || !lon || std::fabs(*lat) > 90)
+                return where + "cannot read latitude and longitude";
+            p.Lat = *lat;
+            p.Long = *lon;
+        }
+        Points.push_back(p);
+    }
+    if (Points.empty())
+        return "no control points in '" + File + "'";
+    if (Points.size() > static_cast<std::size_t>(gmMaxCalQuads))
+        return "at most " + std::to_string(gmMaxCalQuads) + " control points fit a calibration";
+    return {};
+}
+
+// The UTM zone of the points' mean position.
+UtmZone zoneOfPoints(const std::vector<ControlPoint>& Points) {
+    double lat = 0, lon = 0;
+    for (const ControlPoint& p : Points) {
+        lat += p.Lat;
+        lon += p.Long;
+    }
+    lat /= static_cast<double>(Points.size());
+    lon /= static_cast<double>(Points.size());
+    int32_t zone = 0;
+    char band = ' ';
+    GeoToUTMZone(lat, lon, zone, band);
+    return UtmZone{zone == 0 ? 31 : zone, lat < 0};
+}
+
+// Calibrates Map under Model from Points, leaving out point Skip (-1: none).
+// Each control point is a quad; for the parabolic model it is a point of the
+// parallel of its latitude and of the meridian of its longitude.
+void calibrate(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>& Points,
+               const UtmZone& Zone, std::ptrdiff_t Skip) {
+    TCalibData cal = Map.CalibData();
+    cal.NumCalLines = 0;
+    cal.NumCalQuads = 0;
+    cal.UTMZone = Model == cmUTM ? Zone.Zone : -1;
+    cal.UTMSouth = Model == cmUTM && Zone.South;
+    cal.Ellipsoid = gelWGS84;
+    auto addToLine = [&cal](TGratLineKind Kind, double Value, int32_t X, int32_t Y) {
+        int32_t ln = 1;
+        while (ln <= cal.NumCalLines &&
+               !(cal.CalLines[ln].LineType == Kind && cal.CalLines[ln].LineValue == Value))
+            ++ln;
+        if (ln > cal.NumCalLines) {
+            if (cal.NumCalLines == gmMaxCalLines)
+                return;
+            cal.CalLines[++cal.NumCalLines] = TCalibLine{Kind, Value, 0, {}};
+        }
+        TCalibLine& line = cal.CalLines[ln];
+        if (line.NumPoints < gmMaxLinePoints)
+            line.CalPoints[++line.NumPoints] = TPoint{X, Y};
+    };
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+        if (static_cast<std::ptrdiff_t>(i) == Skip)
+            continue;
+        const ControlPoint& p = Points[i];
+        if (Model == cmParabolicIp) {
+            addToLine(gtlParallel, p.Lat, p.X, p.Y);
+            addToLine(gtlMeridian, p.Long, p.X, p.Y);
+        } else {
+            const bool utm = Model == cmUTM;
+            cal.CalQuads[++cal.NumCalQuads] =
+                TCalQuad{utm ? p.N : p.Lat, utm ? p.E : p.Long, p.X, p.Y};
+        }
+    }
+    Map.SetCalibData(cal);
+    Map.SetCalibModel(Model); // recalculates
+}
+
+struct Residual {
+    bool Valid = false;
+    double Pixels = 0; // distance from the control point's pixel to the pixel of its position
+    double Metres = 0; // distance from its position to the position of its pixel
+};
+
+Residual residualOf(const TGeoMap& Map, const ControlPoint& P) {
+    Residual r;
+    int32_t x = 0, y = 0;
+    bool v1 = false, v2 = false;
+    const bool toPixel = Map.CalibModel() == cmUTM ? Map.CalcPixelCoordsUTM(P.N, P.E, x, y)
+                                                   : Map.CalcPixelCoords(P.Lat, P.Long, x, y);
+    const double lat = Map.CalcLatitude(P.X, P.Y, v1);
+    const double lon = Map.CalcLongitude(P.X, P.Y, v2);
+    if (!toPixel || !v1 || !v2)
+        return r;
+    r.Pixels = std::hypot(double(x) - P.X, double(y) - P.Y);
+    r.Metres = SphereGreatCircleDist(kEarthRadius, P.Lat, P.Long, lat, lon);
+    r.Valid = std::isfinite(r.Pixels) && std::isfinite(r.Metres);
+    return r;
+}
+
+struct Score {
+    TCalibModel Model = cmUndefined;
+    bool Valid = false;
+    double RmsPixels = 0, RmsMetres = 0;
+    bool LooValid = false;
+    double LooPixels = 0, LooMetres = 0;
+};
+
+// Fit residuals over all points, and leave-one-out residuals: each point
+// predicted by the calibration made from all the others.
+Score scoreModel(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>& Points,
+                 const UtmZone& Zone) {
+    Score s{Model};
+    const double n = static_cast<double>(Points.size());
+    calibrate(Map, Model, Points, Zone, -1);
+    s.Valid = true;
+    for (const ControlPoint& p : Points) {
+        const Residual r = residualOf(Map, p);
+        s.Valid = s.Valid && r.Valid;
+        s.RmsPixels += r.Pixels * r.Pixels / n;
+        s.RmsMetres += r.Metres * r.Metres / n;
+    }
+    s.LooValid = Points.size() > 1;
+    for (std::size_t i = 0; i < Points.size() && s.LooValid; ++i) {
+        calibrate(Map, Model, Points, Zone, static_cast<std::ptrdiff_t>(i));
+        const Residual r = residualOf(Map, Points[i]);
+        s.LooValid = r.Valid;
+        s.LooPixels += r.Pixels * r.Pixels / n;
+        s.LooMetres += r.Metres * r.Metres / n;
+    }
+    s.RmsPixels = std::sqrt(s.RmsPixels);
+    s.RmsMetres = std::sqrt(s.RmsMetres);
+    s.LooPixels = std::sqrt(s.LooPixels);
+    s.LooMetres = std::sqrt(s.LooMetres);
+    return s;
+}
+
+std::string figure(bool Valid, double V, int Decimals) {
+    return Valid ? Fixed(V, Decimals) : std::string("-");
+}
+
+int runFit(const CalibOptions& o) {
+    const char* cmd = "cartaris calib fit: ";
+    std::optional<UtmZone> givenZone;
+    if (!o.Utm.empty() && !(givenZone = parseUtmZone(o.Utm))) {
+        std::cerr << cmd << "--utm takes a zone 1..60 with N or S, e.g. 32N\n";
+        return 2;
+    }
+    const bool all = LowerCase(o.Model) == "all";
+    const std::optional<TCalibModel> model = all ? std::nullopt : findModel(o.Model);
+    if (!all && !model) {
+        std::cerr << cmd << "unknown model '" << o.Model
+                  << "' (parabolicip, biquadraticpn, conicconformal, millercylindrical, "
+                     "equirect, utm, all)\n";
+        return 2;
+    }
+    std::vector<ControlPoint> points;
+    if (const std::string err = readPoints(o.Points, givenZone, points); !err.empty()) {
+        std::cerr << cmd << err << '\n';
+        return 1;
+    }
+    const UtmZone zone = givenZone.value_or(zoneOfPoints(points));
+    if (!givenZone)
+        for (ControlPoint& p : points)
+            toUtmInZone(p.Lat, p.Long, zone, p.N, p.E);
+
+    auto map = makeMap(o.Points);
+    if (!o.Image.empty()) {
+        if (!FileExists(o.Image)) {
+            std::cerr << cmd << "cannot open '" << o.Image << "'\n";
+            return 1;
+        }
+        map->SetMapImgName(o.Image);
+    }
+
+    TCalibModel chosen = model.value_or(cmUndefined);
+    if (all) {
+        std::vector<Score> scores;
+        for (TCalibModel m : {cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical,
+                              cmEquiRect, cmUTM})
+            scores.push_back(scoreModel(*map, m, points, zone));
+        // Rank by how well each model predicts points it was not fitted to;
+        // models that cannot convert every point go last.
+        std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) {
+            const double ka = a.LooValid ? a.LooPixels : std::numeric_limits<double>::infinity();
+            const double kb = b.LooValid ? b.LooPixels : std::numeric_limits<double>::infinity();
+            if (ka != kb)
+                return ka < kb;
+            return (a.Valid ? a.RmsPixels : 1e300) < (b.Valid ? b.RmsPixels : 1e300);
+        });
+        std::cout << "rank  model              rms px    rms m   loo px    loo m\n";
+        int rank = 0;
+        for (const Score& s : scores) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%4d  %-17s %8s %8s %8s %8s\n", ++rank,
+                          modelName(s.Model).c_str(), figure(s.Valid, s.RmsPixels, 2).c_str(),
+                          figure(s.Valid, s.RmsMetres, 1).c_str(),
+                          figure(s.LooValid, s.LooPixels, 2).c_str(),
+                          figure(s.LooValid, s.LooMetres, 1).c_str());
+            std::cout << line;
+        }
+        chosen = scores.front().Model;
+        if (!o.Out.empty())
+            std::cout << "writing the best model, " << modelName(chosen) << '\n';
+    }
+
+    calibrate(*map, chosen, points, zone, -1);
+    if (!all) {
+        std::cout << "point        x        y   res px    res m\n";
+        double sumPx = 0, sumM = 0;
+        bool valid = true;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Residual r = residualOf(*map, points[i]);
+            valid = valid && r.Valid;
+            sumPx += r.Pixels * r.Pixels;
+            sumM += r.Metres * r.Metres;
+            char line[160];
+            std::snprintf(line, sizeof line, "%5zu %8d %8d %8s %8s\n", i + 1, points[i].X,
+                          points[i].Y, figure(r.Valid, r.Pixels, 2).c_str(),
+                          figure(r.Valid, r.Metres, 1).c_str());
+            std::cout << line;
+        }
+        const double n = static_cast<double>(points.size());
+        std::cout << "rms                     " << figure(valid, std::sqrt(sumPx / n), 2) << ' '
+                  << figure(valid, std::sqrt(sumM / n), 1) << '\n';
+        if (!valid)
+            std::cerr << cmd << "the " << modelName(chosen)
+                      << " calibration cannot convert every control point\n";
+    }
+    if (!o.Out.empty())
+        map->SaveCalDataAsXML(o.Out, o.Id);
+    return 0;
+}
+
+} // namespace
+
+void AddCalibCommands(CLI::App& App, int& ExitCode) {
+    auto* calib = App.add_subcommand(
+        "calib", "Map calibrations: show a calibration file, convert points, fit models");
+    calib->require_subcommand(1);
+    auto o = std::make_shared<CalibOptions>();
+
+    auto* show = calib->add_subcommand(
+        "show", "Model, corners, resolution, calibration lines and quads, quality");
+    show->add_option("file", o->File, "Calibration file")->required();
+    show->add_option("--id", o->Id, "Section identifier (default: the first section)");
+    show->callback([o, &ExitCode] { ExitCode = runShow(*o); });
+
+    auto* convert = calib->add_subcommand(
+        "convert", "Convert points with a calibration: pixels X Y to latitude and longitude "
+                   "(--to-geo) or back (--to-pixel); one point per line on standard input");
+    convert->add_option("file", o->File, "Calibration file")->required();
+    convert->add_option("point", o->Args, "The point; without it, standard input");
+    convert->add_option("--id", o->Id, "Section identifier (default: the first section)");
+    auto* toGeo = convert->add_flag("--to-geo", o->ToGeo, "Pixel X Y to latitude longitude");
+    auto* toPixel = convert->add_flag("--to-pixel", o->ToPixel, "Latitude longitude to pixel X Y");
+    toGeo->excludes(toPixel);
+    convert->callback([o, &ExitCode] {
+        if (!o->ToGeo && !o->ToPixel)
+            throw CLI::RequiredError("--to-geo or --to-pixel");
+        ExitCode = runConvert(*o);
+    });
+
+    auto* fit = calib->add_subcommand(
+        "fit", "Calibrate from control points (lines X Y LATITUDE LONGITUDE, or X Y NORTHING "
+               "EASTING with --utm) and print each point's residual; --model all ranks every "
+               "model by leave-one-out error");
+    fit->add_option("--model", o->Model,
+                    "parabolicip, biquadraticpn, conicconformal, millercylindrical, equirect, "
+                    "utm or all")
+        ->required();
+    fit->add_option("points", o->Points, "Control-point file")->required();
+    fit->add_option("--image", o->Image, "Map image (JPEG or BMP) for corners and resolution");
+    fit->add_option("--out", o->Out, "Write the calibration to this file");
+    fit->add_option("--id", o->Id, "Section identifier of the written calibration");
+    fit->add_option("--utm", o->Utm, "Points are UTM northing/easting in this zone, e.g. 32N");
+    fit->callback([o, &ExitCode] { ExitCode = runFit(*o); });
+}
+
+} // namespace cartaris::cli
