@@ -102,10 +102,7 @@ TGeoMap::TGeoMap(TComponent* AOwner) : TCustomControl(AOwner) {
 
     ClearZoomHistory();
 
-    GrafBmp = std::make_unique<TBitmap>();
-    AuxBmp = std::make_unique<TBitmap>();
     AuxBmp->SetPixelFormat(pf15bit);
-    FImgCache = std::make_unique<TBitmap>();
     FImgCache->SetPixelFormat(pf15bit);
     FCacheMag = 0;
     FCacheAA = FAntiAlias;

@@ -339,8 +339,10 @@ private:
     /// is replaced by the last line).
     void RemoveLinePoint(int32_t Ln, int32_t Pt);
 
-    std::unique_ptr<TBitmap> AuxBmp;
-    std::unique_ptr<TBitmap> FImgCache;
+    // The bitmaps exist from the start, so that nothing the base class does
+    // while the constructor runs can meet a missing one.
+    std::unique_ptr<TBitmap> AuxBmp = std::make_unique<TBitmap>();
+    std::unique_ptr<TBitmap> FImgCache = std::make_unique<TBitmap>();
     double FCacheMag = 0.0;
     bool FCacheAA = false;
     double FCacheMagLimit = 0.0;
@@ -419,7 +421,7 @@ private:
     int32_t FLastMClickPosY = 0;
     int32_t FLastMMousePosX = 0;
     int32_t FLastMMousePosY = 0;
-    std::unique_ptr<TBitmap> GrafBmp;
+    std::unique_ptr<TBitmap> GrafBmp = std::make_unique<TBitmap>();
 };
 
 } // namespace cartaris
