@@ -101,10 +101,17 @@ int runShow(const CalibOptions& o) {
     else if (!cal.MapFName.empty())
         std::cout << " (not found)";
     std::cout << '\n';
-    const char* cornerNames[] = {"top left", "bottom left", "bottom right", "top right"};
-    for (std::size_t i = 0; i < cal.Corners.size(); ++i)
-        std::cout << (i == 0 ? "corners     " : "            ") << cornerNames[i] << ": "
-                  << coords(cal.Corners[i].Latit, cal.Corners[i].Longit) << '\n';
+    // Corners come from the image's outline; a calibration saved without its
+    // image has all four at the position of pixel (0, 0).
+    const auto& c = cal.Corners;
+    if (c[0] == c[1] && c[0] == c[2] && c[0] == c[3]) {
+        std::cout << "corners     unknown (calibrated without its image)\n";
+    } else {
+        const char* cornerNames[] = {"top left", "bottom left", "bottom right", "top right"};
+        for (std::size_t i = 0; i < c.size(); ++i)
+            std::cout << (i == 0 ? "corners     " : "            ") << cornerNames[i] << ": "
+                      << coords(c[i].Latit, c[i].Longit) << '\n';
+    }
     std::cout << "resolution  " << Fixed(cal.Resolution, 3) << " m/pixel\n";
     if (cal.UTMZone >= 1 && cal.UTMZone <= 60)
         std::cout << "utm zone    " << cal.UTMZone << (cal.UTMSouth ? 'S' : 'N') << '\n';
