@@ -4,7 +4,17 @@
 #include "Nrv_gmcontrol.h"
 #include "Nrv_gmmodels.h"
 
+#include <cmath>
+
 namespace cartaris {
+
+namespace {
+// A fit from absurd quads can overflow at distant pixels.
+double Finite(double v, bool& valid) noexcept {
+    valid = std::isfinite(v);
+    return valid ? v : 0.0;
+}
+} // namespace
 
 double TGeoMap::CalcLatitude(int32_t x, int32_t y, bool& valid) const noexcept {
     valid = false;
@@ -12,15 +22,13 @@ double TGeoMap::CalcLatitude(int32_t x, int32_t y, bool& valid) const noexcept {
     case cmParabolicIp:
         return ParabolicLatitude(FGratMat, x, y, valid);
     case cmBiquadraticPn:
-        valid = true;
-        return BiquadLatitude(FCalParsPLSP, x, y);
+        return Finite(BiquadLatitude(FCalParsPLSP, x, y), valid);
     case cmConicConformal:
         return ConicLatitude(FConicPars, x, y, valid);
     case cmMillerCylindrical:
         return MillerLatitude(FMillercylPar, y, valid);
     case cmEquiRect:
-        valid = true;
-        return AffineG1(FEquRectPLSP, x, y);
+        return Finite(AffineG1(FEquRectPLSP, x, y), valid);
     case cmUTM: {
         double lat = 0.0, lon = 0.0;
         UTMPixelToLatLong(FEquRectPLSP, x, y, FCalibData.UTMZone, FCalibData.UTMSouth,
@@ -38,15 +46,13 @@ double TGeoMap::CalcLongitude(int32_t x, int32_t y, bool& valid) const noexcept 
     case cmParabolicIp:
         return ParabolicLongitude(FGratMat, x, y, valid);
     case cmBiquadraticPn:
-        valid = true;
-        return BiquadLongitude(FCalParsPLSP, x, y);
+        return Finite(BiquadLongitude(FCalParsPLSP, x, y), valid);
     case cmConicConformal:
         return ConicLongitude(FConicPars, x, y, valid);
     case cmMillerCylindrical:
         return MillerLongitude(FMillercylPar, x, valid);
     case cmEquiRect:
-        valid = true;
-        return AffineG2(FEquRectPLSP, x, y);
+        return Finite(AffineG2(FEquRectPLSP, x, y), valid);
     case cmUTM: {
         double lat = 0.0, lon = 0.0;
         UTMPixelToLatLong(FEquRectPLSP, x, y, FCalibData.UTMZone, FCalibData.UTMSouth,
@@ -63,15 +69,13 @@ bool TGeoMap::CalcPixelCoords(double Lat, double Long, int32_t& x, int32_t& y) c
     case cmParabolicIp:
         return ParabolicPixel(FGratMat, Lat, Long, x, y);
     case cmBiquadraticPn:
-        BiquadPixel(FCalParsSPPL, Lat, Long, x, y);
-        return true;
+        return BiquadPixel(FCalParsSPPL, Lat, Long, x, y);
     case cmConicConformal:
         return ConicPixel(FConicPars, Lat, Long, x, y);
     case cmMillerCylindrical:
         return MillerPixel(FMillercylPar, Lat, Long, x, y);
     case cmEquiRect:
-        AffinePixel(FEquRectSPPL, Lat, Long, x, y);
-        return true;
+        return AffinePixel(FEquRectSPPL, Lat, Long, x, y);
     case cmUTM:
         return UTMLatLongToPixel(FEquRectSPPL, Lat, Long, FCalibData.Ellipsoid, x, y);
     default:
@@ -85,8 +89,7 @@ bool TGeoMap::CalcPixelCoordsUTM(double Northing, double Easting, int32_t& x,
     y = 0;
     if (FCalibModel != cmUTM)
         return false;
-    AffinePixel(FEquRectSPPL, Northing, Easting, x, y);
-    return true;
+    return AffinePixel(FEquRectSPPL, Northing, Easting, x, y);
 }
 
 int32_t TGeoMap::CalcUTMyFromNorthingX(double Northing, int32_t x) const noexcept {

@@ -23,6 +23,16 @@ int32_t ClampCount(int32_t n, int32_t capacity) noexcept {
     return std::clamp(n, int32_t{0}, capacity);
 }
 
+// Rounds a computed pixel into x, y; false, leaving them alone, when it is
+// not a finite number (a NaN position, or parameters fitted to absurd data).
+bool SetPixel(double fx, double fy, int32_t& x, int32_t& y) noexcept {
+    if (!std::isfinite(fx) || !std::isfinite(fy))
+        return false;
+    x = Rnd(fx);
+    y = Rnd(fy);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Centring and scaling of a fit's inputs.
 //
@@ -485,13 +495,14 @@ double BiquadLongitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept {
            PLSP[12] * Y * Y;
 }
 
-void BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long, int32_t& x,
+bool BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long, int32_t& x,
                  int32_t& y) noexcept {
     const double f = Lat, l = Long;
-    x = Rnd(SPPL[1] + SPPL[2] * f + SPPL[3] * l + SPPL[4] * f * f + SPPL[5] * f * l +
-            SPPL[6] * l * l);
-    y = Rnd(SPPL[7] + SPPL[8] * f + SPPL[9] * l + SPPL[10] * f * f + SPPL[11] * f * l +
-            SPPL[12] * l * l);
+    return SetPixel(SPPL[1] + SPPL[2] * f + SPPL[3] * l + SPPL[4] * f * f + SPPL[5] * f * l +
+                        SPPL[6] * l * l,
+                    SPPL[7] + SPPL[8] * f + SPPL[9] * l + SPPL[10] * f * f + SPPL[11] * f * l +
+                        SPPL[12] * l * l,
+                    x, y);
 }
 
 double AffineG1(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept {
@@ -502,9 +513,9 @@ double AffineG2(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept {
     return PLSP[4] + PLSP[5] * x + PLSP[6] * y;
 }
 
-void AffinePixel(const TEquRectPars& SPPL, double G1, double G2, int32_t& x, int32_t& y) noexcept {
-    x = Rnd(SPPL[1] + SPPL[2] * G1 + SPPL[3] * G2);
-    y = Rnd(SPPL[4] + SPPL[5] * G1 + SPPL[6] * G2);
+bool AffinePixel(const TEquRectPars& SPPL, double G1, double G2, int32_t& x, int32_t& y) noexcept {
+    return SetPixel(SPPL[1] + SPPL[2] * G1 + SPPL[3] * G2, SPPL[4] + SPPL[5] * G1 + SPPL[6] * G2, x,
+                    y);
 }
 
 double MillerLatitude(const TMillerPars& Par, int32_t y, bool& valid) noexcept {
@@ -532,11 +543,7 @@ double MillerLongitude(const TMillerPars& Par, int32_t x, bool& valid) noexcept 
 bool MillerPixel(const TMillerPars& Par, double Lat, double Long, int32_t& x, int32_t& y) noexcept {
     const double fx = Long / 180.0 * kPi * Par[3] + Par[4];
     const double fy = std::log(std::tan(Lat / 180.0 * kPi * 0.4 + kPi / 4)) * Par[1] + Par[2];
-    if (!std::isfinite(fx) || !std::isfinite(fy))
-        return false;
-    x = Rnd(fx);
-    y = Rnd(fy);
-    return true;
+    return SetPixel(fx, fy, x, y);
 }
 
 double ConicLatitude(const TConicPars& Par, int32_t x, int32_t y, bool& valid) noexcept {
@@ -603,13 +610,7 @@ bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long, TGeoEl
     int32_t zone = 0;
     double e = 0.0, n = 0.0;
     LatLongToUTM(Lat, Long, Ellipsoid, zone, e, n);
-    const double fx = SPPL[1] + SPPL[2] * n + SPPL[3] * e;
-    const double fy = SPPL[4] + SPPL[5] * n + SPPL[6] * e;
-    if (!std::isfinite(fx) || !std::isfinite(fy))
-        return false;
-    x = Rnd(fx);
-    y = Rnd(fy);
-    return true;
+    return AffinePixel(SPPL, n, e, x, y);
 }
 
 bool UTMRowFromNorthing(const TEquRectPars& SPPL, double Northing, int32_t x,

@@ -101,12 +101,15 @@ bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long, int32_t& x,
 
 double BiquadLatitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
 double BiquadLongitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
-void BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long, int32_t& x, int32_t& y) noexcept;
+/// False, with x and y unchanged, when the pixel is not a finite number (a
+/// NaN position, or a fit from absurd quads).
+bool BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long, int32_t& x, int32_t& y) noexcept;
 
 /// Affine conversions: G1/G2 from a pixel, a pixel from (G1, G2).
 double AffineG1(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept;
 double AffineG2(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept;
-void AffinePixel(const TEquRectPars& SPPL, double G1, double G2, int32_t& x, int32_t& y) noexcept;
+/// False, with x and y unchanged, when the pixel is not a finite number.
+bool AffinePixel(const TEquRectPars& SPPL, double G1, double G2, int32_t& x, int32_t& y) noexcept;
 
 /// Miller: invalid when the slope of the direction is 0.
 double MillerLatitude(const TMillerPars& Par, int32_t y, bool& valid) noexcept;

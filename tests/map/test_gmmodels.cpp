@@ -762,4 +762,32 @@ TEST(GeoMapConversions, UTMEntryPoints) {
     EXPECT_LT(map.CalcLatitude(1000, 500, valid), -30);
 }
 
+// A quad near the double range (a file may hold one) makes the polynomial
+// and affine models overflow; that must read as a failure, never as a valid
+// infinity. A NaN position has no pixel either.
+TEST(GeoMapConversions, NonFiniteResultsAreFailures) {
+    TGeoMap map(nullptr);
+    map.SetSuppressPaint(true);
+    TCalibData cal;
+    cal.NumCalQuads = 2;
+    cal.CalQuads[1] = {1.7e308, 0, 0, 0};
+    cal.CalQuads[2] = {0, 0, 1, 1};
+    map.SetCalibData(cal);
+    for (TCalibModel m : {cmBiquadraticPn, cmEquiRect}) {
+        map.SetCalibModel(m);
+        int invalid = 0;
+        for (auto [x, y] : {std::pair{0, 0}, {250, 200}, {4000, 3000}, {-4000, 9000}}) {
+            bool valid = true;
+            const double lat = map.CalcLatitude(x, y, valid);
+            EXPECT_TRUE(valid ? std::isfinite(lat) : lat == 0.0) << int(m) << ' ' << x;
+            invalid += !valid;
+        }
+        EXPECT_GT(invalid, 0) << int(m);
+        int32_t x = 7, y = 8;
+        EXPECT_FALSE(map.CalcPixelCoords(NAN, 10.0, x, y)) << int(m);
+        EXPECT_EQ(x, 7);
+        EXPECT_EQ(y, 8);
+    }
+}
+
 } // namespace
