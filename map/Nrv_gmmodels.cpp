@@ -330,22 +330,13 @@ bool FitGratMat(const TCalibData& Cal, TMatrix& GratMat) {
     return false;
 }
 
-void FitBiquadratic(const TCalibData& Cal, TBiquadPars& PLSP, TBiquadPars& SPPL) {
-    PLSP = {};
-    SPPL = {};
-    const int32_t n = ClampCount(Cal.NumCalQuads, gmMaxCalQuads);
-    if (n == 0)
-        return;
-    const auto& q = Cal.CalQuads;
-    const auto px = [&q](int32_t i) { return double(q[i].MapX); };
-    const auto py = [&q](int32_t i) { return double(q[i].MapY); };
-    const auto lat = [&q](int32_t i) { return q[i].Latitude; };
-    const auto lon = [&q](int32_t i) { return q[i].Longitude; };
-    FitPair(n, 2, px, py, lat, lon, PLSP, 1, 7);
-    FitPair(n, 2, lat, lon, px, py, SPPL, 1, 7);
-}
+namespace {
 
-void FitEquiRect(const TCalibData& Cal, TEquRectPars& PLSP, TEquRectPars& SPPL) {
+// Both directions of a polynomial fit of the quads, each fitted on its own:
+// pixels to (G1, G2) into PLSP, (G1, G2) to pixels into SPPL. Degree 2 gives
+// the biquadratic blocks, degree 1 the affine ones.
+template <int32_t Degree, class Pars>
+void FitBothWays(const TCalibData& Cal, Pars& PLSP, Pars& SPPL) {
     PLSP = {};
     SPPL = {};
     const int32_t n = ClampCount(Cal.NumCalQuads, gmMaxCalQuads);
@@ -356,8 +347,19 @@ void FitEquiRect(const TCalibData& Cal, TEquRectPars& PLSP, TEquRectPars& SPPL) 
     const auto py = [&q](int32_t i) { return double(q[i].MapY); };
     const auto g1 = [&q](int32_t i) { return q[i].Latitude; };
     const auto g2 = [&q](int32_t i) { return q[i].Longitude; };
-    FitPair(n, 1, px, py, g1, g2, PLSP, 1, 4);
-    FitPair(n, 1, g1, g2, px, py, SPPL, 1, 4);
+    constexpr int32_t secondBase = Degree == 2 ? 7 : 4;
+    FitPair(n, Degree, px, py, g1, g2, PLSP, 1, secondBase);
+    FitPair(n, Degree, g1, g2, px, py, SPPL, 1, secondBase);
+}
+
+} // namespace
+
+void FitBiquadratic(const TCalibData& Cal, TBiquadPars& PLSP, TBiquadPars& SPPL) {
+    FitBothWays<2>(Cal, PLSP, SPPL);
+}
+
+void FitEquiRect(const TCalibData& Cal, TEquRectPars& PLSP, TEquRectPars& SPPL) {
+    FitBothWays<1>(Cal, PLSP, SPPL);
 }
 
 void FitMillerCyl(const TCalibData& Cal, TMillerPars& Par) {
