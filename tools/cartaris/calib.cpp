@@ -145,14 +145,15 @@ int runConvert(const CalibOptions& o) {
         return 1;
     }
     return ForEachLine("calib convert", o.Args, [&](const InputLine& line) -> std::string {
-        if (line.Fields.size() != 2)
-            return o.ToGeo ? "expected X Y" : "expected LATITUDE LONGITUDE";
+        LineFields f{line, {}};
         if (o.ToGeo) {
-            const auto x = ParseNumber(line.Fields[0]), y = ParseNumber(line.Fields[1]);
-            if (!x || !y || std::fabs(*x) > 1e9 || std::fabs(*y) > 1e9)
-                return "cannot read pixel '" + line.Fields[0] + " " + line.Fields[1] + "'";
+            if (!f.count(2, "X Y"))
+                return f.Error;
+            const double x = f.number(0, "pixel x"), y = f.number(1, "pixel y");
+            if (!f.Error.empty())
+                return f.Error;
             bool v1 = false, v2 = false;
-            const int32_t px = Rnd(*x), py = Rnd(*y);
+            const int32_t px = Rnd(x), py = Rnd(y);
             const double lat = map->CalcLatitude(px, py, v1);
             const double lon = map->CalcLongitude(px, py, v2);
             if (!v1 || !v2)
@@ -161,12 +162,11 @@ int runConvert(const CalibOptions& o) {
             std::cout << Fixed(lat, 7) << ' ' << Fixed(lon, 7) << '\n';
             return {};
         }
-        const auto lat = ParseAngle(line.Fields[0], AngleKind::Latitude);
-        const auto lon = ParseAngle(line.Fields[1], AngleKind::Longitude);
-        if (!lat || !lon)
-            return "cannot read position '" + line.Fields[0] + " " + line.Fields[1] + "'";
+        double lat = 0, lon = 0;
+        if (!f.position(lat, lon))
+            return f.Error;
         int32_t x = 0, y = 0;
-        if (!map->CalcPixelCoords(*lat, *lon, x, y))
+        if (!map->CalcPixelCoords(lat, lon, x, y))
             return "the calibration cannot convert " + line.Fields[0] + " " + line.Fields[1];
         std::cout << x << ' ' << y << '\n';
         return {};
@@ -233,31 +233,29 @@ std::string readPoints(const std::string& File, const std::optional<UtmZone>& Zo
         if (f.empty())
             continue;
         const std::string where = File + ": line " + std::to_string(number) + ": ";
-        if (f.size() != 4)
-            return where +
-                   (Zone ? "expected X Y NORTHING EASTING" : "expected X Y LATITUDE LONGITUDE");
-        const auto x = ParseNumber(f[0]), y = ParseNumber(f[1]);
-        if (!x || !y || *x != std::floor(*x) || *y != std::floor(*y) || std::fabs(*x) > 1e9 ||
-            std::fabs(*y) > 1e9)
+        const InputLine input{number, std::move(f)};
+        LineFields fields{input, {}};
+        if (!fields.count(4, Zone ? "X Y NORTHING EASTING" : "X Y LATITUDE LONGITUDE"))
+            return where + fields.Error;
+        const double x = fields.number(0, "pixel x"), y = fields.number(1, "pixel y");
+        if (!fields.Error.empty())
+            return where + fields.Error;
+        if (x != std::floor(x) || y != std::floor(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9)
             return where + "pixel coordinates must be integers";
         ControlPoint p;
-        p.X = static_cast<int32_t>(*x);
-        p.Y = static_cast<int32_t>(*y);
+        p.X = static_cast<int32_t>(x);
+        p.Y = static_cast<int32_t>(y);
         if (Zone) {
-            const auto n = ParseNumber(f[2]), e = ParseNumber(f[3]);
-            if (!n || !e)
-                return where + "cannot read northing and easting";
-            p.N = *n;
-            p.E = *e;
+            p.N = fields.number(2, "northing");
+            p.E = fields.number(3, "easting");
             UTMToLatLong(p.E, p.N, Zone->Zone, Zone->South, gelWGS84, p.Lat, p.Long);
         } else {
-            const auto lat = ParseAngle(f[2], AngleKind::Latitude);
-            const auto lon = ParseAngle(f[3], AngleKind::Longitude);
-            if (!lat || !lon || std::fabs(*lat) > 90)
-                return where + "cannot read latitude and longitude";
-            p.Lat = *lat;
-            p.Long = *lon;
+            p.Lat = fields.angle(2, AngleKind::Latitude);
+            p.Long = fields.angle(3, AngleKind::Longitude);
+            fields.latitudeInRange(2, p.Lat);
         }
+        if (!fields.Error.empty())
+            return where + fields.Error;
         Points.push_back(p);
     }
     if (Points.empty())

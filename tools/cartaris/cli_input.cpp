@@ -119,4 +119,40 @@ std::string Fixed(double Value, int Decimals) {
     return buf;
 }
 
+bool LineFields::count(std::size_t N, const char* Shape) {
+    if (Line.Fields.size() != N)
+        Error = "expected " + std::string(Shape);
+    return Error.empty();
+}
+
+double LineFields::angle(std::size_t I, AngleKind Kind) {
+    const auto v = ParseAngle(Line.Fields[I], Kind);
+    if (!v && Error.empty())
+        Error = "cannot read " +
+                std::string(Kind == AngleKind::Latitude ? "latitude" : "longitude") + " '" +
+                Line.Fields[I] + "'";
+    return v.value_or(0);
+}
+
+double LineFields::number(std::size_t I, const char* What) {
+    const auto v = ParseNumber(Line.Fields[I]);
+    if (!v && Error.empty())
+        Error = "cannot read " + std::string(What) + " '" + Line.Fields[I] + "'";
+    return v.value_or(0);
+}
+
+bool LineFields::latitudeInRange(std::size_t I, double Lat) {
+    if (Error.empty() && std::fabs(Lat) > 90)
+        Error = "latitude out of range: " + Line.Fields[I];
+    return Error.empty();
+}
+
+bool LineFields::position(double& Lat, double& Long) {
+    if (!count(2, "LATITUDE LONGITUDE"))
+        return false;
+    Lat = angle(0, AngleKind::Latitude);
+    Long = angle(1, AngleKind::Longitude);
+    return latitudeInRange(0, Lat);
+}
+
 } // namespace cartaris::cli

@@ -33,6 +33,25 @@ struct InputLine {
     std::vector<std::string> Fields;
 };
 
+/// Reads the fields of one input line, keeping the first error: each reader
+/// returns its value (0 on failure) and leaves the message in Error.
+struct LineFields {
+    const InputLine& Line;
+    std::string Error;
+
+    /// False (with "expected <Shape>") unless the line has N fields.
+    bool count(std::size_t N, const char* Shape);
+    /// Field I as an angle (ParseAngle) of the given kind.
+    double angle(std::size_t I, AngleKind Kind);
+    /// Field I as a plain number; What names it in the message.
+    double number(std::size_t I, const char* What);
+    /// False (with a message naming field I) when |Lat| exceeds 90 degrees.
+    bool latitudeInRange(std::size_t I, double Lat);
+    /// A line of exactly LATITUDE LONGITUDE (the latitude within ±90 degrees);
+    /// false with the message otherwise.
+    bool position(double& Lat, double& Long);
+};
+
 /// Calls Work for every input line: the command-line arguments as one line
 /// when there are any, otherwise each non-empty line of standard input
 /// (streamed, so large batches need no memory). Work returns an error text

@@ -43,37 +43,6 @@ std::optional<TGeoEllipsoid> findEllipsoid(const std::string& Name) {
     return std::nullopt;
 }
 
-// Reads Count fields of a line: angles (latitude, longitude) and numbers.
-struct Fields {
-    const InputLine& Line;
-    std::string Error;
-
-    bool count(std::size_t N, const char* Shape) {
-        if (Line.Fields.size() != N)
-            Error = "expected " + std::string(Shape);
-        return Error.empty();
-    }
-    double angle(std::size_t I, AngleKind Kind) {
-        const auto v = ParseAngle(Line.Fields[I], Kind);
-        if (!v && Error.empty())
-            Error = "cannot read " +
-                    std::string(Kind == AngleKind::Latitude ? "latitude" : "longitude") + " '" +
-                    Line.Fields[I] + "'";
-        return v.value_or(0);
-    }
-    double number(std::size_t I, const char* What) {
-        const auto v = ParseNumber(Line.Fields[I]);
-        if (!v && Error.empty())
-            Error = "cannot read " + std::string(What) + " '" + Line.Fields[I] + "'";
-        return v.value_or(0);
-    }
-    bool latitudeInRange(double Lat) {
-        if (Error.empty() && std::fabs(Lat) > 90)
-            Error = "latitude out of range: " + Line.Fields[0];
-        return Error.empty();
-    }
-};
-
 // "32U" or "32N"/"32S": zone number and hemisphere of a UTM position.
 bool parseZone(const std::string& Text, int32_t& Zone, bool& South) {
     std::size_t n = 0;
@@ -93,7 +62,7 @@ bool parseZone(const std::string& Text, int32_t& Zone, bool& South) {
 
 int runUtm(const GeoOptions& o, TGeoEllipsoid ell) {
     return ForEachLine("geo utm", o.Args, [&](const InputLine& line) {
-        Fields f{line, {}};
+        LineFields f{line, {}};
         if (o.Reverse) {
             if (!f.count(3, "ZONE EASTING NORTHING, e.g. 32U 691608 5335925"))
                 return f.Error;
@@ -109,10 +78,8 @@ int runUtm(const GeoOptions& o, TGeoEllipsoid ell) {
             std::cout << degrees(o, lat) << ' ' << degrees(o, lon) << '\n';
             return std::string();
         }
-        if (!f.count(2, "LATITUDE LONGITUDE"))
-            return f.Error;
-        const double lat = f.angle(0, AngleKind::Latitude), lon = f.angle(1, AngleKind::Longitude);
-        if (!f.Error.empty())
+        double lat = 0, lon = 0;
+        if (!f.position(lat, lon))
             return f.Error;
         const std::string zone = GeoToUTMZone(lat, lon);
         if (zone.empty())
@@ -128,7 +95,7 @@ int runUtm(const GeoOptions& o, TGeoEllipsoid ell) {
 
 int runUps(const GeoOptions& o, TGeoEllipsoid ell) {
     return ForEachLine("geo ups", o.Args, [&](const InputLine& line) {
-        Fields f{line, {}};
+        LineFields f{line, {}};
         if (o.Reverse) {
             if (!f.count(3, "N|S EASTING NORTHING"))
                 return f.Error;
@@ -143,10 +110,8 @@ int runUps(const GeoOptions& o, TGeoEllipsoid ell) {
             std::cout << degrees(o, lat) << ' ' << degrees(o, lon) << '\n';
             return std::string();
         }
-        if (!f.count(2, "LATITUDE LONGITUDE"))
-            return f.Error;
-        const double lat = f.angle(0, AngleKind::Latitude), lon = f.angle(1, AngleKind::Longitude);
-        if (!f.latitudeInRange(lat))
+        double lat = 0, lon = 0;
+        if (!f.position(lat, lon))
             return f.Error;
         double e = 0, n = 0;
         LatLongToUPS(lat, lon, ell, e, n);
@@ -158,7 +123,7 @@ int runUps(const GeoOptions& o, TGeoEllipsoid ell) {
 int runTm(const GeoOptions& o, TGeoEllipsoid ell) {
     constexpr double rad = std::numbers::pi / 180;
     return ForEachLine("geo tm", o.Args, [&](const InputLine& line) {
-        Fields f{line, {}};
+        LineFields f{line, {}};
         if (o.Reverse) {
             if (!f.count(2, "X Y"))
                 return f.Error;
@@ -170,10 +135,8 @@ int runTm(const GeoOptions& o, TGeoEllipsoid ell) {
             std::cout << degrees(o, phi / rad) << ' ' << degrees(o, lambda / rad) << '\n';
             return std::string();
         }
-        if (!f.count(2, "LATITUDE LONGITUDE"))
-            return f.Error;
-        const double lat = f.angle(0, AngleKind::Latitude), lon = f.angle(1, AngleKind::Longitude);
-        if (!f.latitudeInRange(lat))
+        double lat = 0, lon = 0;
+        if (!f.position(lat, lon))
             return f.Error;
         double x = 0, y = 0;
         LatLongToTM(lat * rad, lon * rad, o.Lon0 * rad, ell, x, y);
@@ -184,7 +147,7 @@ int runTm(const GeoOptions& o, TGeoEllipsoid ell) {
 
 int runCart(const GeoOptions& o, TGeoEllipsoid ell) {
     return ForEachLine("geo cart", o.Args, [&](const InputLine& line) {
-        Fields f{line, {}};
+        LineFields f{line, {}};
         if (o.Reverse) {
             if (!f.count(3, "X Y Z"))
                 return f.Error;
@@ -200,7 +163,7 @@ int runCart(const GeoOptions& o, TGeoEllipsoid ell) {
             return f.Error;
         const double lat = f.angle(0, AngleKind::Latitude), lon = f.angle(1, AngleKind::Longitude);
         const double h = line.Fields.size() == 3 ? f.number(2, "height") : 0.0;
-        if (!f.latitudeInRange(lat))
+        if (!f.latitudeInRange(0, lat))
             return f.Error;
         double x = 0, y = 0, z = 0;
         GeoToCartesian(lat, lon, h, ell, x, y, z);
@@ -222,12 +185,12 @@ int runDatum(const GeoOptions& o) {
     if (o.List)
         return listDatums();
     return ForEachLine("geo datum", o.Args, [&](const InputLine& line) {
-        Fields f{line, {}};
+        LineFields f{line, {}};
         if (line.Fields.size() != 2 && !f.count(3, "LATITUDE LONGITUDE [HEIGHT]"))
             return f.Error;
         const double lat = f.angle(0, AngleKind::Latitude), lon = f.angle(1, AngleKind::Longitude);
         const double h = line.Fields.size() == 3 ? f.number(2, "height") : 0.0;
-        if (!f.latitudeInRange(lat))
+        if (!f.latitudeInRange(0, lat))
             return f.Error;
         double outLat = 0, outLon = 0, outH = 0;
         const int32_t rc = HelmertTransform(o.From, lat, lon, h, o.To, outLat, outLon, outH);
@@ -241,11 +204,9 @@ int runDatum(const GeoOptions& o) {
 
 int runZone(const GeoOptions& o) {
     return ForEachLine("geo zone", o.Args, [&](const InputLine& line) {
-        Fields f{line, {}};
-        if (!f.count(2, "LATITUDE LONGITUDE"))
-            return f.Error;
-        const double lat = f.angle(0, AngleKind::Latitude), lon = f.angle(1, AngleKind::Longitude);
-        if (!f.Error.empty())
+        LineFields f{line, {}};
+        double lat = 0, lon = 0;
+        if (!f.position(lat, lon))
             return f.Error;
         const std::string zone = GeoToUTMZone(lat, lon);
         if (zone.empty())
