@@ -19,15 +19,6 @@
 
 namespace cartaris {
 
-// ---------------------------------------------------------------------------
-// Framework types the captions need that the platform layer does not carry yet.
-
-/// Horizontal alignment of a caption relative to its anchor.
-enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
-
-/// A font face name, UTF-8.
-using TFontName = std::string;
-
 /// Errors raised by the map unit: the control's messages name the component,
 /// the free functions' messages name the function.
 class ENRVGeoMapError : public ENRVError {

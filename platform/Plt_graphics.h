@@ -143,6 +143,12 @@ using TFontStyles = TSet<TFontStyle>;
 
 enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
 
+/// A font face name, UTF-8.
+using TFontName = std::string;
+
+/// Horizontal alignment of text relative to its anchor.
+enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
 /// Raster operation of CopyRect and StretchBlt (S source, D destination).
 using TCopyMode = int32_t;
 inline constexpr TCopyMode cmBlackness = 0x00000042;   ///< 0
