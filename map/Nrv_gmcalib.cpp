@@ -78,34 +78,34 @@ bool PositionInMap(double Lat, double Long, const TCornerArray& Corners) noexcep
 }
 
 bool TGeoMap::IsPositionWithinMap(double Latit, double Longit) const noexcept {
-    return PositionInMap(Latit, Longit, FCalibData.Corners);
+    return PositionInMap(Latit, Longit, FCalib.FCalibData.Corners);
 }
 
 // ---------------------------------------------------------------------------
 
 void TGeoMap::SetCalibModel(TCalibModel Value) {
     // An ordinal outside the enumeration cannot convert anything.
-    FCalibModel = Value <= cmUndefined ? Value : cmUndefined;
+    FCalib.FCalibModel = Value <= cmUndefined ? Value : cmUndefined;
     RecalcCalibration();
 }
 
 void TGeoMap::SetCalibData(const TCalibData& Value) {
-    FCalibData = Value;
-    FCalibData.NumCalLines = Clamped(FCalibData.NumCalLines, gmMaxCalLines);
-    for (TCalibLine& L : FCalibData.CalLines)
+    FCalib.FCalibData = Value;
+    FCalib.FCalibData.NumCalLines = Clamped(FCalib.FCalibData.NumCalLines, gmMaxCalLines);
+    for (TCalibLine& L : FCalib.FCalibData.CalLines)
         L.NumPoints = Clamped(L.NumPoints, gmMaxLinePoints);
-    FCalibData.NumCalQuads = Clamped(FCalibData.NumCalQuads, gmMaxCalQuads);
+    FCalib.FCalibData.NumCalQuads = Clamped(FCalib.FCalibData.NumCalQuads, gmMaxCalQuads);
 }
 
 void TGeoMap::SetUTMZone(int32_t Value) noexcept {
     if (Value >= 1 && Value <= 60)
-        FCalibData.UTMZone = Value;
+        FCalib.FCalibData.UTMZone = Value;
 }
 
 // ---------------------------------------------------------------------------
 
 void TGeoMap::FitCalibModel() {
-    switch (FCalibModel) {
+    switch (FCalib.FCalibModel) {
     case cmBiquadraticPn:
         CalcBiquadraticCalibration();
         break;
@@ -135,11 +135,11 @@ void TGeoMap::RecalcCalibration() {
 
 bool TGeoMap::AddCalibPoint(TGratLineKind GratLineKind, double LineValue, int32_t PixPosX,
                             int32_t PixPosY) {
-    if (FCalibModel != cmParabolicIp)
+    if (FCalib.FCalibModel != cmParabolicIp)
         throw ENRVGeoMapError(
             ComponentMessage("current calibration model does not support this version of "
                              "AddCalibPoint"));
-    TCalibData& C = FCalibData;
+    TCalibData& C = FCalib.FCalibData;
     C.NumCalLines = Clamped(C.NumCalLines, gmMaxCalLines);
     int32_t Ln = 0;
     for (int32_t i = 1; i <= C.NumCalLines; ++i)
@@ -167,14 +167,15 @@ bool TGeoMap::AddCalibPoint(TGratLineKind GratLineKind, double LineValue, int32_
 }
 
 bool TGeoMap::AddCalibPoint(double Latit, double Longit, int32_t PixPosX, int32_t PixPosY) {
-    if (!TakesLatLongQuads(FCalibModel))
+    if (!TakesLatLongQuads(FCalib.FCalibModel))
         throw ENRVGeoMapError(
             ComponentMessage("current calibration model does not support this version of "
                              "AddCalibPoint"));
     bool Stored = false;
-    if (Clamped(FCalibData.NumCalQuads, gmMaxCalQuads) < gmMaxCalQuads) {
-        FCalibData.NumCalQuads = Clamped(FCalibData.NumCalQuads, gmMaxCalQuads) + 1;
-        FCalibData.CalQuads[FCalibData.NumCalQuads] = TCalQuad{Latit, Longit, PixPosX, PixPosY};
+    if (Clamped(FCalib.FCalibData.NumCalQuads, gmMaxCalQuads) < gmMaxCalQuads) {
+        FCalib.FCalibData.NumCalQuads = Clamped(FCalib.FCalibData.NumCalQuads, gmMaxCalQuads) + 1;
+        FCalib.FCalibData.CalQuads[FCalib.FCalibData.NumCalQuads] =
+            TCalQuad{Latit, Longit, PixPosX, PixPosY};
         FitCalibModel();
         CalcExtentsAndResolution();
         Stored = true;
@@ -185,20 +186,21 @@ bool TGeoMap::AddCalibPoint(double Latit, double Longit, int32_t PixPosX, int32_
 
 bool TGeoMap::AddCalibPoint(double Northing, double Easting, int32_t Zone, THemisphere Hemisphere,
                             int32_t PixPosX, int32_t PixPosY) {
-    if (FCalibModel != cmUTM)
+    if (FCalib.FCalibModel != cmUTM)
         throw ENRVGeoMapError(
             ComponentMessage("current calibration model does not support this version of "
                              "AddCalibPoint"));
     // A calibration without a zone of its own accepts no grid coordinates:
     // they would mean nothing.
-    const int32_t CalZone = FCalibData.UTMZone;
+    const int32_t CalZone = FCalib.FCalibData.UTMZone;
     if (CalZone < 1 || CalZone > 60 || Zone != CalZone ||
-        (Hemisphere == hemiSouth) != FCalibData.UTMSouth)
+        (Hemisphere == hemiSouth) != FCalib.FCalibData.UTMSouth)
         throw ENRVGeoMapError(ComponentMessage("UTM zone parameter changed"));
     bool Stored = false;
-    if (Clamped(FCalibData.NumCalQuads, gmMaxCalQuads) < gmMaxCalQuads) {
-        FCalibData.NumCalQuads = Clamped(FCalibData.NumCalQuads, gmMaxCalQuads) + 1;
-        FCalibData.CalQuads[FCalibData.NumCalQuads] = TCalQuad{Northing, Easting, PixPosX, PixPosY};
+    if (Clamped(FCalib.FCalibData.NumCalQuads, gmMaxCalQuads) < gmMaxCalQuads) {
+        FCalib.FCalibData.NumCalQuads = Clamped(FCalib.FCalibData.NumCalQuads, gmMaxCalQuads) + 1;
+        FCalib.FCalibData.CalQuads[FCalib.FCalibData.NumCalQuads] =
+            TCalQuad{Northing, Easting, PixPosX, PixPosY};
         FitCalibModel();
         CalcExtentsAndResolution();
         Stored = true;
@@ -210,7 +212,7 @@ bool TGeoMap::AddCalibPoint(double Northing, double Easting, int32_t Zone, THemi
 // ---------------------------------------------------------------------------
 
 void TGeoMap::RemoveLinePoint(int32_t Ln, int32_t Pt) {
-    TCalibData& C = FCalibData;
+    TCalibData& C = FCalib.FCalibData;
     TCalibLine& L = C.CalLines[Ln];
     L.CalPoints[Pt] = L.CalPoints[L.NumPoints];
     --L.NumPoints;
@@ -222,11 +224,11 @@ void TGeoMap::RemoveLinePoint(int32_t Ln, int32_t Pt) {
 
 bool TGeoMap::RemoveCalibPoint(TGratLineKind GratLineKind, double LineValue, int32_t PixPosX,
                                int32_t PixPosY) {
-    if (FCalibModel != cmParabolicIp)
+    if (FCalib.FCalibModel != cmParabolicIp)
         throw ENRVGeoMapError(
             ComponentMessage("current calibration model does not support this version of "
                              "RemoveCalibPoint"));
-    TCalibData& C = FCalibData;
+    TCalibData& C = FCalib.FCalibData;
     C.NumCalLines = Clamped(C.NumCalLines, gmMaxCalLines);
     bool Removed = false;
     for (int32_t i = 1; i <= C.NumCalLines; ++i) {
@@ -247,9 +249,9 @@ bool TGeoMap::RemoveCalibPoint(TGratLineKind GratLineKind, double LineValue, int
 }
 
 bool TGeoMap::RemoveCalibPoint(int32_t PixPosX, int32_t PixPosY) {
-    TCalibData& C = FCalibData;
+    TCalibData& C = FCalib.FCalibData;
     bool Removed = false;
-    if (FCalibModel == cmParabolicIp) {
+    if (FCalib.FCalibModel == cmParabolicIp) {
         C.NumCalLines = Clamped(C.NumCalLines, gmMaxCalLines);
         TSqDist Best;
         int32_t BestLn = 0, BestPt = 0;
@@ -267,14 +269,14 @@ bool TGeoMap::RemoveCalibPoint(int32_t PixPosX, int32_t PixPosY) {
         }
         if (BestLn != 0) {
             const TCalibLine& L = C.CalLines[BestLn];
-            FParaIpOops.LineType = L.LineType;
-            FParaIpOops.LineValue = L.LineValue;
-            FParaIpOops.CalPoints[1] = L.CalPoints[BestPt];
-            FRestoreParaIpOK = true;
+            FCalib.FParaIpOops.LineType = L.LineType;
+            FCalib.FParaIpOops.LineValue = L.LineValue;
+            FCalib.FParaIpOops.CalPoints[1] = L.CalPoints[BestPt];
+            FCalib.FRestoreParaIpOK = true;
             RemoveLinePoint(BestLn, BestPt);
             Removed = true;
         }
-    } else if (IsQuadModel(FCalibModel)) {
+    } else if (IsQuadModel(FCalib.FCalibModel)) {
         C.NumCalQuads = Clamped(C.NumCalQuads, gmMaxCalQuads);
         TSqDist Best;
         int32_t BestQ = 0;
@@ -286,8 +288,8 @@ bool TGeoMap::RemoveCalibPoint(int32_t PixPosX, int32_t PixPosY) {
             }
         }
         if (BestQ != 0) {
-            FBiQuadOops = C.CalQuads[BestQ];
-            FRestoreBiQuadOK = true;
+            FCalib.FBiQuadOops = C.CalQuads[BestQ];
+            FCalib.FRestoreBiQuadOK = true;
             C.CalQuads[BestQ] = C.CalQuads[C.NumCalQuads];
             --C.NumCalQuads;
             Removed = true;
@@ -298,25 +300,26 @@ bool TGeoMap::RemoveCalibPoint(int32_t PixPosX, int32_t PixPosY) {
 }
 
 void TGeoMap::RestoreLastDeletedCalPoint() {
-    if (FCalibModel == cmParabolicIp) {
-        if (FRestoreParaIpOK) {
-            AddCalibPoint(FParaIpOops.LineType, FParaIpOops.LineValue, FParaIpOops.CalPoints[1].X,
-                          FParaIpOops.CalPoints[1].Y);
-            FRestoreParaIpOK = false;
+    if (FCalib.FCalibModel == cmParabolicIp) {
+        if (FCalib.FRestoreParaIpOK) {
+            AddCalibPoint(FCalib.FParaIpOops.LineType, FCalib.FParaIpOops.LineValue,
+                          FCalib.FParaIpOops.CalPoints[1].X, FCalib.FParaIpOops.CalPoints[1].Y);
+            FCalib.FRestoreParaIpOK = false;
         }
-    } else if (FCalibModel == cmUTM) {
+    } else if (FCalib.FCalibModel == cmUTM) {
         // The quad holds northing/easting of this calibration's own grid, so
         // it goes back through the UTM form with the calibration's zone.
-        if (FRestoreBiQuadOK) {
-            AddCalibPoint(FBiQuadOops.Latitude, FBiQuadOops.Longitude, FCalibData.UTMZone,
-                          GetUTMHemisphere(), FBiQuadOops.MapX, FBiQuadOops.MapY);
-            FRestoreBiQuadOK = false;
+        if (FCalib.FRestoreBiQuadOK) {
+            AddCalibPoint(FCalib.FBiQuadOops.Latitude, FCalib.FBiQuadOops.Longitude,
+                          FCalib.FCalibData.UTMZone, GetUTMHemisphere(), FCalib.FBiQuadOops.MapX,
+                          FCalib.FBiQuadOops.MapY);
+            FCalib.FRestoreBiQuadOK = false;
         }
-    } else if (IsQuadModel(FCalibModel)) {
-        if (FRestoreBiQuadOK) {
-            AddCalibPoint(FBiQuadOops.Latitude, FBiQuadOops.Longitude, FBiQuadOops.MapX,
-                          FBiQuadOops.MapY);
-            FRestoreBiQuadOK = false;
+    } else if (IsQuadModel(FCalib.FCalibModel)) {
+        if (FCalib.FRestoreBiQuadOK) {
+            AddCalibPoint(FCalib.FBiQuadOops.Latitude, FCalib.FBiQuadOops.Longitude,
+                          FCalib.FBiQuadOops.MapX, FCalib.FBiQuadOops.MapY);
+            FCalib.FRestoreBiQuadOK = false;
         }
     }
 }
@@ -324,7 +327,7 @@ void TGeoMap::RestoreLastDeletedCalPoint() {
 // ---------------------------------------------------------------------------
 
 void TGeoMap::ClearCalibData() {
-    TCalibData& C = FCalibData;
+    TCalibData& C = FCalib.FCalibData;
     C.NumCalLines = 0;
     for (TCalibLine& L : C.CalLines)
         L.NumPoints = 0;
@@ -333,28 +336,28 @@ void TGeoMap::ClearCalibData() {
     C.UTMZone = -1;
     C.UTMSouth = false;
     C.Ellipsoid = gelWGS84;
-    FGratMat.Resize(5, 1);
-    FGratMat.Fill(0.0);
+    FCalib.FGratMat.Resize(5, 1);
+    FCalib.FGratMat.Fill(0.0);
     for (TCalQuad& Q : C.CalQuads)
         Q = TCalQuad{};
     C.NumCalQuads = 0;
-    FEquRectSPPL = TEquRectPars{};
-    FEquRectPLSP = TEquRectPars{};
-    FCalParsPLSP = TBiquadPars{};
-    FCalParsSPPL = TBiquadPars{};
+    FCalib.FEquRectSPPL = TEquRectPars{};
+    FCalib.FEquRectPLSP = TEquRectPars{};
+    FCalib.FCalParsPLSP = TBiquadPars{};
+    FCalib.FCalParsSPPL = TBiquadPars{};
     Repaint();
 }
 
 // ---------------------------------------------------------------------------
 
 void TGeoMap::CalcExtentsAndResolution() {
-    const int32_t W = GrafBmp->Width();
-    const int32_t H = GrafBmp->Height();
+    const int32_t W = FImage.GrafBmp->Width();
+    const int32_t H = FImage.GrafBmp->Height();
     bool v = false;
     auto At = [this, &v](int32_t x, int32_t y) {
         return TCoords{CalcLatitude(x, y, v), CalcLongitude(x, y, v)};
     };
-    TCornerArray& K = FCalibData.Corners;
+    TCornerArray& K = FCalib.FCalibData.Corners;
     K[gcoTopLeft] = At(0, 0);
     K[gcoBottomLeft] = At(0, H);
     K[gcoBottomRight] = At(W, H);
@@ -362,7 +365,7 @@ void TGeoMap::CalcExtentsAndResolution() {
     const TCoords L = At(0, H / 2);
     const TCoords R = At(W, H / 2);
     if (W < 1) {
-        FCalibData.Resolution = 0.0;
+        FCalib.FCalibData.Resolution = 0.0;
         return;
     }
     double D = SphereGreatCircleDist(kEarthRadius, L.Latit, L.Longit, R.Latit, R.Longit);
@@ -372,7 +375,7 @@ void TGeoMap::CalcExtentsAndResolution() {
         D += kFullCircumference;
     else if (R.Longit - L.Longit > 180.0)
         D += kHalfCircumference;
-    FCalibData.Resolution = D / W;
+    FCalib.FCalibData.Resolution = D / W;
 }
 
 void TGeoMap::CalibQuality(double& QualX, double& QualY) const {
@@ -380,12 +383,12 @@ void TGeoMap::CalibQuality(double& QualX, double& QualY) const {
     TCurveFit FitY;
     FitX.Init();
     FitY.Init();
-    if (IsQuadModel(FCalibModel)) {
-        const int32_t n = Clamped(FCalibData.NumCalQuads, gmMaxCalQuads);
+    if (IsQuadModel(FCalib.FCalibModel)) {
+        const int32_t n = Clamped(FCalib.FCalibData.NumCalQuads, gmMaxCalQuads);
         for (int32_t i = 1; i <= n; ++i) {
-            const TCalQuad& Q = FCalibData.CalQuads[i];
+            const TCalQuad& Q = FCalib.FCalibData.CalQuads[i];
             int32_t x = 0, y = 0;
-            if (FCalibModel == cmUTM)
+            if (FCalib.FCalibModel == cmUTM)
                 CalcPixelCoordsUTM(Q.Latitude, Q.Longitude, x, y);
             else
                 CalcPixelCoords(Q.Latitude, Q.Longitude, x, y);

@@ -12,8 +12,8 @@ namespace cartaris {
 
 void TGeoMap::WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID) {
     CalcExtentsAndResolution();
-    FCalibData.MapFName = FMapImgName;
-    WriteRawCalDataToOpenXMLFile(F, WriteHeader, DataID, FCalibData, FCalibModel);
+    FCalib.FCalibData.MapFName = FImage.FMapImgName;
+    WriteRawCalDataToOpenXMLFile(F, WriteHeader, DataID, FCalib.FCalibData, FCalib.FCalibModel);
 }
 
 void TGeoMap::SaveCalDataAsXML(const std::string& FileName, const std::string& DataID) {
@@ -26,8 +26,8 @@ void TGeoMap::SaveCalDataAsXML(const std::string& FileName, const std::string& D
 
 void TGeoMap::SaveCalDataAsXML(TStream& OutStream, const std::string& DataID) {
     CalcExtentsAndResolution();
-    FCalibData.MapFName = FMapImgName;
-    WriteRawCalDataToStream(OutStream, DataID, FCalibData, FCalibModel);
+    FCalib.FCalibData.MapFName = FImage.FMapImgName;
+    WriteRawCalDataToStream(OutStream, DataID, FCalib.FCalibData, FCalib.FCalibModel);
 }
 
 namespace {
@@ -48,17 +48,17 @@ bool ReadCalSection(Source& Src, const std::string& DataID, TCalibModel& Model, 
 
 bool TGeoMap::ReadCalSectionBody(const TCalBodyReader& ReadBody) {
     ClearCalibData();
-    ReadBody(FCalibData, ComponentMessage(""));
+    ReadBody(FCalib.FCalibData, ComponentMessage(""));
     const bool result = RecalcGratMat();
-    if (!FCalibData.MapFName.empty())
-        SetMapImgName(FCalibData.MapFName);
+    if (!FCalib.FCalibData.MapFName.empty())
+        SetMapImgName(FCalib.FCalibData.MapFName);
     // Corners and resolution stay as the section gave them.
     FitCalibModel();
     return result;
 }
 
 bool TGeoMap::ReadCalDataFromOpenXMLFile(TTextFile& F, const std::string& DataID) {
-    if (!ReadCalSection(F, DataID, FCalibModel, FCalibData))
+    if (!ReadCalSection(F, DataID, FCalib.FCalibModel, FCalib.FCalibData))
         return false;
     return ReadCalSectionBody([&F](TCalibData& Cal, const std::string& ErrorPrefix) {
         detail::ReadCalBody(F, Cal, ErrorPrefix, true);
@@ -76,7 +76,8 @@ bool TGeoMap::LoadCalDataFromXML(const std::string& FName, const std::string& Da
 }
 
 bool TGeoMap::LoadCalDataFromXML(TMemoryStream* InStream, const std::string& DataID) {
-    if (InStream == nullptr || !ReadCalSection(*InStream, DataID, FCalibModel, FCalibData))
+    if (InStream == nullptr ||
+        !ReadCalSection(*InStream, DataID, FCalib.FCalibModel, FCalib.FCalibData))
         return false;
     return ReadCalSectionBody([InStream](TCalibData& Cal, const std::string& ErrorPrefix) {
         detail::ReadCalBody(*InStream, Cal, ErrorPrefix, true);
@@ -85,12 +86,12 @@ bool TGeoMap::LoadCalDataFromXML(TMemoryStream* InStream, const std::string& Dat
 
 void TGeoMap::SetCalDatName(const std::string& Value) {
     if (FileExists(Value)) {
-        FCalDatName = Value;
+        FCalib.FCalDatName = Value;
         LoadCalDataFromXML(Value, "");
     } else {
-        FMapImgName.clear();
-        FMapImgWidth = 0;
-        FMapImgHeight = 0;
+        FImage.FMapImgName.clear();
+        FImage.FMapImgWidth = 0;
+        FImage.FMapImgHeight = 0;
     }
     Repaint();
 }

@@ -1,4 +1,4 @@
-// The map control's lifecycle, options and map image.
+// The map control's lifecycle, its general options and the map image.
 #include "Nrv_gmcontrol.h"
 
 #include "Plt_files.h"
@@ -14,39 +14,7 @@ namespace cartaris {
 
 namespace {
 
-constexpr int32_t kLandMarkBlock = 1000;
-constexpr int32_t kMouseTraceCapacity = 5000;
 constexpr const char* kUnknownImage = "$unknown$";
-
-// 2/3 as the control has always stored it: the double 0x3FE5555555555555.
-constexpr double kDefaultCacheMagLimit = 2.0 / 3.0;
-
-TLandMark DefaultLandMark() {
-    TLandMark lm;
-    lm.SymbolProps.Kind = lmCross;
-    lm.SymbolProps.Size = 7;
-    lm.SymbolProps.FGColor = 0xFF0000;
-    lm.SymbolProps.BGColor = 0xFFFFFF;
-    lm.SymbolProps.Transparent = false;
-    lm.SymbolProps.Direction = 0;
-    lm.SymbolProps.Length = 10;
-    lm.Caption.Size = 8;
-    lm.Caption.FontName = "MS Sans Serif";
-    lm.Caption.FGColor = 0x000000;
-    lm.Caption.BGColor = 0xFFFFFF;
-    lm.Caption.Transparent = true;
-    lm.Caption.dx = 0;
-    lm.Caption.dy = 8;
-    lm.Caption.Direction = 0;
-    lm.Caption.HAlignment = taCenter;
-    lm.Caption.VAlignment = vaTop;
-    return lm;
-}
-
-// Length of the landmark array for N landmarks: whole blocks of 1000, at least one.
-std::size_t LandMarkCapacity(int32_t N) {
-    return static_cast<std::size_t>((std::max(N, 1) - 1) / kLandMarkBlock + 1) * kLandMarkBlock;
-}
 
 } // namespace
 
@@ -58,58 +26,18 @@ std::string TGeoMap::ComponentMessage(const std::string& Text) const {
     return msg;
 }
 
+// Every field has its default as a member initialiser. What is left here
+// needs the constructed base, reports a failure of its own, or follows from
+// other fields (the zoom ring's first entry is the initial view).
 TGeoMap::TGeoMap(TComponent* AOwner) : TCustomControl(AOwner) {
     SetHeight(400);
     SetWidth(500);
-
-    FTopLeft = TPoint{0, 0};
-    FConfinePan = true;
-    FGratLineDist = 0;
-    FShowGrat = sgNone;
-    FSuppressPaint = false;
-    FAntiAlias = true;
-    FMagnify = 1.0;
-    FEmptyMsg = "GeoMap: empty";
-    FNumLandMarks = 0;
-    FLMRandSampleLimit = 20000;
     try {
-        FLandMarks.resize(kLandMarkBlock);
+        FMarks.FLandMarks.resize(LandMarkBlock);
     } catch (const std::bad_alloc&) {
         throw ENRVGeoMapError(ComponentMessage("insufficient memory"));
     }
-    FLMClassVisible.fill(true);
-
-    FColorGratLine = 0xFF0000;
-    FColorGratPoints = 0x0000FF;
-    FColorBakGnd = 0xC0C0C0;
-    FColBlackLine = 0x000000;
-    FColGrayLine = 0x808080;
-    FColWhiteLine = 0xFFFFFF;
-    FFrameStyle = frsSunken;
-    FFrameColor = 0x000000;
-
-    FColorMTrace = 0xFFFFFF;
-    FMTraceInvert = true;
-    FMTrace.resize(kMouseTraceCapacity);
-
-    FMouseBoxState = mbsIdle;
-    FZoomState = zsIdle;
-    FMouseAction = maPan;
-    FDefaultLM = DefaultLandMark();
-    FHighLMColFG = 0xFF0000;
-    FHighLMColBG = 0x00FFFF;
-    FHighLMTrans = false;
-
     ClearZoomHistory();
-
-    AuxBmp->SetPixelFormat(pf15bit);
-    FImgCache->SetPixelFormat(pf15bit);
-    FCacheMag = 0;
-    FCacheAA = FAntiAlias;
-    FCacheMagLimit = kDefaultCacheMagLimit;
-
-    FGratMat.Resize(5, 1);
-    FCalibModel = cmUndefined;
 }
 
 TGeoMap::~TGeoMap() = default;
@@ -123,94 +51,27 @@ void TGeoMap::Assign(const TPersistent& Source) {
     if (src == this)
         return;
 
-    AuxBmp->Assign(*src->AuxBmp);
-    FImgCache->Assign(*src->FImgCache);
-    FCacheMag = src->FCacheMag;
-    FCacheAA = src->FCacheAA;
-    FCacheMagLimit = src->FCacheMagLimit;
-
+    // Everything but the events, the mouse trace and the base control's
+    // placement. The copies are made first, so that a failing allocation
+    // leaves this control as it was.
     try {
-        std::vector<TLandMark> lms(LandMarkCapacity(src->FNumLandMarks));
-        std::copy_n(src->FLandMarks.begin(), src->FNumLandMarks, lms.begin());
-        FLandMarks = std::move(lms);
+        TImageState image = src->FImage;
+        TLandMarkState marks = src->FMarks;
+        // The storage a list of that length has, whatever the source's grew to.
+        marks.FLandMarks.resize(LandMarkCapacity(marks.FNumLandMarks));
+        TDrawingOptions drawing = src->FDrawing;
+        TViewState view = src->FView;
+        TCalibState calib = src->FCalib;
+
+        FImage = std::move(image);
+        FMarks = std::move(marks);
+        FDrawing = std::move(drawing);
+        FMouse = src->FMouse;
+        FView = std::move(view);
+        FCalib = std::move(calib);
     } catch (const std::bad_alloc&) {
         throw ENRVGeoMapError(ComponentMessage("insufficient memory"));
     }
-    FNumLandMarks = src->FNumLandMarks;
-
-    FDefaultLM = src->FDefaultLM;
-    FColorBakGnd = src->FColorBakGnd;
-    FFrameStyle = src->FFrameStyle;
-    FFrameColor = src->FFrameColor;
-    FColorGratLine = src->FColorGratLine;
-    FColorGratPoints = src->FColorGratPoints;
-    FColBlackLine = src->FColBlackLine;
-    FColGrayLine = src->FColGrayLine;
-    FColWhiteLine = src->FColWhiteLine;
-    FEmptyMsg = src->FEmptyMsg;
-    FLButtonWasDown = src->FLButtonWasDown;
-    FLMClassVisible = src->FLMClassVisible;
-    FLMRandSampleLimit = src->FLMRandSampleLimit;
-    FMapImgName = src->FMapImgName;
-    FMapImgWidth = src->FMapImgWidth;
-    FMapImgHeight = src->FMapImgHeight;
-    FMagnify = src->FMagnify;
-    FZoomState = src->FZoomState;
-    FMouseBoxState = src->FMouseBoxState;
-    FMouseBoxX1 = src->FMouseBoxX1;
-    FMouseBoxX2 = src->FMouseBoxX2;
-    FMouseBoxY1 = src->FMouseBoxY1;
-    FMouseBoxY2 = src->FMouseBoxY2;
-    FWindOldCornerX = src->FWindOldCornerX;
-    FWindOldCornerY = src->FWindOldCornerY;
-    FWindAnchorX = src->FWindAnchorX;
-    FWindAnchorY = src->FWindAnchorY;
-    FShowGrat = src->FShowGrat;
-    FTopLeft = src->FTopLeft;
-    FCalibModel = src->FCalibModel;
-    FBiQuadOops = src->FBiQuadOops;
-    FParaIpOops = src->FParaIpOops;
-    FRestoreBiQuadOK = src->FRestoreBiQuadOK;
-    FRestoreParaIpOK = src->FRestoreParaIpOK;
-    FSuppressPaint = src->FSuppressPaint;
-    FConfinePan = src->FConfinePan;
-    FMouseAction = src->FMouseAction;
-    FRubberBandOn = src->FRubberBandOn;
-    FSelectRectOn = src->FSelectRectOn;
-    FRubberBAnchorX = src->FRubberBAnchorX;
-    FRubberBAnchorY = src->FRubberBAnchorY;
-    FRubberBandOldX = src->FRubberBandOldX;
-    FRubberBandOldY = src->FRubberBandOldY;
-    FAntiAlias = src->FAntiAlias;
-    FGratLineDist = src->FGratLineDist;
-    FUTMGridDist = src->FUTMGridDist;
-    FCalibData = src->FCalibData;
-
-    FGratMat = src->FGratMat;
-    FEquRectSPPL = src->FEquRectSPPL;
-    FEquRectPLSP = src->FEquRectPLSP;
-    FCalParsPLSP = src->FCalParsPLSP;
-    FCalParsSPPL = src->FCalParsSPPL;
-    FMillercylPar = src->FMillercylPar;
-    FConicPars = src->FConicPars;
-
-    FHighLM = src->FHighLM;
-    FHighLMColFG = src->FHighLMColFG;
-    FHighLMColBG = src->FHighLMColBG;
-    FHighLMTrans = src->FHighLMTrans;
-    FTopLeftXAnchor = src->FTopLeftXAnchor;
-    FTopLeftYAnchor = src->FTopLeftYAnchor;
-    FZoomStack = src->FZoomStack;
-    FZStackPoi = src->FZStackPoi;
-    FCalDatName = src->FCalDatName;
-    MouseAnchorX = src->MouseAnchorX;
-    MouseAnchorY = src->MouseAnchorY;
-    FLastMClickPosX = src->FLastMClickPosX;
-    FLastMClickPosY = src->FLastMClickPosY;
-    FLastMMousePosX = src->FLastMMousePosX;
-    FLastMMousePosY = src->FLastMMousePosY;
-
-    GrafBmp->Assign(*src->GrafBmp);
 }
 
 void TGeoMap::AssignTo(TPersistent& Dest) const {
@@ -223,58 +84,58 @@ void TGeoMap::AssignTo(TPersistent& Dest) const {
 
 void TGeoMap::Clear() {
     ClearCalibData();
-    FCalibModel = cmUndefined;
-    FCalibData.MapFName.clear();
-    FCalibData.Caption.clear();
-    FNumMTrace = 0;
-    FMapImgName.clear();
-    FMapImgWidth = 0;
-    FMapImgHeight = 0;
+    FCalib.FCalibModel = cmUndefined;
+    FCalib.FCalibData.MapFName.clear();
+    FCalib.FCalibData.Caption.clear();
+    FTrace.FNumMTrace = 0;
+    FImage.FMapImgName.clear();
+    FImage.FMapImgWidth = 0;
+    FImage.FMapImgHeight = 0;
     Repaint();
 }
 
 void TGeoMap::ResizeMap(double Magnification) {
     const double f = Magnification;
-    const double w0 = GrafBmp->Width();
-    const double h0 = GrafBmp->Height();
+    const double w0 = FImage.GrafBmp->Width();
+    const double h0 = FImage.GrafBmp->Height();
     constexpr double kMaxEdge = std::numeric_limits<int32_t>::max();
     if (!(f > 0) || !std::isfinite(f) || w0 * f >= kMaxEdge || h0 * f >= kMaxEdge)
         return;
 
-    FCacheMag = 0;
+    FImage.FCacheMag = 0;
     const int32_t w1 = Rnd(w0 * f);
     const int32_t h1 = Rnd(f * h0);
     {
         TBitmap scaled(w1, h1);
-        StretchBlt(scaled, TRect{0, 0, w1, h1}, *GrafBmp,
-                   TRect{0, 0, GrafBmp->Width(), GrafBmp->Height()},
-                   FAntiAlias ? HALFTONE : COLORONCOLOR, SRCCOPY);
-        GrafBmp->Assign(scaled);
+        StretchBlt(scaled, TRect{0, 0, w1, h1}, *FImage.GrafBmp,
+                   TRect{0, 0, FImage.GrafBmp->Width(), FImage.GrafBmp->Height()},
+                   FDrawing.FAntiAlias ? HALFTONE : COLORONCOLOR, SRCCOPY);
+        FImage.GrafBmp->Assign(scaled);
     }
 
-    for (int32_t i = 1; i <= FCalibData.NumCalLines; ++i) {
-        TCalibLine& line = FCalibData.CalLines[i];
+    for (int32_t i = 1; i <= FCalib.FCalibData.NumCalLines; ++i) {
+        TCalibLine& line = FCalib.FCalibData.CalLines[i];
         for (int32_t k = 1; k <= line.NumPoints; ++k) {
             line.CalPoints[k].X = Rnd(f * line.CalPoints[k].X);
             line.CalPoints[k].Y = Rnd(f * line.CalPoints[k].Y);
         }
     }
-    for (int32_t i = 1; i <= FCalibData.NumCalQuads; ++i) {
-        TCalQuad& quad = FCalibData.CalQuads[i];
+    for (int32_t i = 1; i <= FCalib.FCalibData.NumCalQuads; ++i) {
+        TCalQuad& quad = FCalib.FCalibData.CalQuads[i];
         quad.MapX = Rnd(f * quad.MapX);
         quad.MapY = Rnd(f * quad.MapY);
     }
     RecalcCalibration();
 
-    FMapImgWidth = GrafBmp->Width();
-    FMapImgHeight = GrafBmp->Height();
-    AuxBmp->SetSize(FMapImgWidth, FMapImgHeight);
-    FTopLeft = TPoint{0, 0};
+    FImage.FMapImgWidth = FImage.GrafBmp->Width();
+    FImage.FMapImgHeight = FImage.GrafBmp->Height();
+    FImage.AuxBmp->SetSize(FImage.FMapImgWidth, FImage.FMapImgHeight);
+    FView.FTopLeft = TPoint{0, 0};
     Repaint();
 }
 
 void TGeoMap::ResizeMap(int32_t LongerEdgeLength) {
-    const int32_t longer = std::max(FMapImgWidth, FMapImgHeight);
+    const int32_t longer = std::max(FImage.FMapImgWidth, FImage.FMapImgHeight);
     if (longer <= 0)
         return; // no image: there is no edge to scale
     ResizeMap(static_cast<double>(LongerEdgeLength) / longer);
@@ -282,112 +143,75 @@ void TGeoMap::ResizeMap(int32_t LongerEdgeLength) {
 
 // --- Options -------------------------------------------------------------
 
-void TGeoMap::SetAllowPan(bool Value) noexcept {
-    FMouseAction = Value ? maPan : maNone;
-}
-
 void TGeoMap::SetAntiAlias(bool Value) {
-    FAntiAlias = Value;
+    FDrawing.FAntiAlias = Value;
     Repaint();
 }
 
 void TGeoMap::SetColorBakGnd(TColor Value) {
-    FColorBakGnd = Value;
-    Repaint();
-}
-
-void TGeoMap::SetColorGratLine(TColor Value) {
-    FColorGratLine = Value;
-    Repaint();
-}
-
-void TGeoMap::SetColorGratPoints(TColor Value) {
-    FColorGratPoints = Value;
+    FDrawing.FColorBakGnd = Value;
     Repaint();
 }
 
 void TGeoMap::SetColorFrame(TColor Value) {
-    FFrameColor = Value;
+    FDrawing.FFrameColor = Value;
     Repaint();
 }
 
 void TGeoMap::SetEmptyMsg(const std::string& Value) {
-    FEmptyMsg = Value;
+    FDrawing.FEmptyMsg = Value;
     Repaint();
 }
 
 void TGeoMap::SetFrameStyle(TFrameStyle Value) {
-    if (Value == FFrameStyle)
+    if (Value == FDrawing.FFrameStyle)
         return;
-    FFrameStyle = Value;
-    Repaint();
-}
-
-void TGeoMap::SetGratLineDist(double Value) {
-    // NaN fails both comparisons; it must not slip through as a spacing.
-    FGratLineDist = std::isnan(Value) ? 0.0 : std::clamp(Value, 0.0, 60.0);
-    Repaint();
-}
-
-void TGeoMap::SetUTMGridDist(int32_t Value) {
-    FUTMGridDist = std::clamp(Value, 0, 10000000);
-    Repaint();
-}
-
-void TGeoMap::SetShowGrat(TShowGrat Value) {
-    if (Value == FShowGrat)
-        return;
-    FShowGrat = Value;
+    FDrawing.FFrameStyle = Value;
     Repaint();
 }
 
 void TGeoMap::SetSuppressPaint(bool Value) {
-    if (Value == FSuppressPaint)
+    if (Value == FDrawing.FSuppressPaint)
         return;
-    FSuppressPaint = Value;
+    FDrawing.FSuppressPaint = Value;
     if (!Value)
         Repaint();
 }
 
 void TGeoMap::SetMapCaption(const std::string& Value) {
-    FCalibData.Caption = Value;
-}
-
-void TGeoMap::SetClassVisibility(uint8_t Index, bool Value) {
-    FLMClassVisible[Index] = Value;
-    Repaint();
+    FCalib.FCalibData.Caption = Value;
 }
 
 // --- Map image -----------------------------------------------------------
 
 void TGeoMap::AdoptMapImage(const std::string& Name) {
-    const int64_t w = GrafBmp->Width();
-    const int64_t h = GrafBmp->Height();
+    const int64_t w = FImage.GrafBmp->Width();
+    const int64_t h = FImage.GrafBmp->Height();
     if (w * h > MaxMapImgPixels)
         throw ENRVGeoMapError(
             ComponentMessage("Cannot use map image, maximum of " + std::to_string(MaxMapImgPixels) +
                              " pixels exceeded (size of map is " + std::to_string(w) + " x " +
                              std::to_string(h) + ")"));
-    FMapImgName = Name;
-    FMapImgWidth = GrafBmp->Width();
-    FMapImgHeight = GrafBmp->Height();
-    AuxBmp->SetSize(FMapImgWidth, FMapImgHeight);
-    FTopLeft = TPoint{0, 0};
+    FImage.FMapImgName = Name;
+    FImage.FMapImgWidth = FImage.GrafBmp->Width();
+    FImage.FMapImgHeight = FImage.GrafBmp->Height();
+    FImage.AuxBmp->SetSize(FImage.FMapImgWidth, FImage.FMapImgHeight);
+    FView.FTopLeft = TPoint{0, 0};
 }
 
 void TGeoMap::SetMapImgName(const std::string& Value) {
     std::string fileName = Value;
     if (OnMapImageRequest)
         OnMapImageRequest(this, fileName);
-    FCacheMag = 0;
+    FImage.FCacheMag = 0;
 
     // Calibration files hold map names in lower case, as written for
     // case-insensitive file systems; find the file however it is spelt.
     fileName = FindFileIgnoringCase(fileName);
     if (fileName.empty()) {
-        FMapImgName.clear();
-        FMapImgWidth = 0;
-        FMapImgHeight = 0;
+        FImage.FMapImgName.clear();
+        FImage.FMapImgWidth = 0;
+        FImage.FMapImgHeight = 0;
         Repaint();
         return;
     }
@@ -397,16 +221,16 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
         TJPEGImage jpeg;
         jpeg.OnProgress = OnDataLoading;
         jpeg.LoadFromFile(fileName);
-        GrafBmp->Assign(jpeg);
+        FImage.GrafBmp->Assign(jpeg);
     } else if (ext == ".bmp") {
-        GrafBmp->OnProgress = OnDataLoading;
+        FImage.GrafBmp->OnProgress = OnDataLoading;
         try {
-            GrafBmp->LoadFromFile(fileName);
+            FImage.GrafBmp->LoadFromFile(fileName);
         } catch (...) {
-            GrafBmp->OnProgress = nullptr;
+            FImage.GrafBmp->OnProgress = nullptr;
             throw;
         }
-        GrafBmp->OnProgress = nullptr;
+        FImage.GrafBmp->OnProgress = nullptr;
     }
 
     AdoptMapImage(Value);
@@ -414,36 +238,11 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
 }
 
 void TGeoMap::SetMapBitMap(const TBitmap& Value) {
-    FCacheMag = 0;
-    if (&Value != GrafBmp.get())
-        GrafBmp->Assign(Value);
+    FImage.FCacheMag = 0;
+    if (&Value != &*FImage.GrafBmp)
+        FImage.GrafBmp->Assign(Value);
     AdoptMapImage(kUnknownImage);
     Repaint();
-}
-
-// --- Painting --------------------------------------------------------------
-
-// The view as far as this unit draws it: background, then the visible part of
-// the map image at the current magnification, or the empty message.
-void TGeoMap::Paint() {
-    if (FSuppressPaint)
-        return;
-    TCanvas& canvas = Canvas();
-    canvas.Brush().SetStyle(bsSolid);
-    canvas.Brush().SetColor(FColorBakGnd);
-    canvas.FillRect(TRect{0, 0, ClientWidth(), ClientHeight()});
-
-    if (FMapImgWidth <= 0 || FMapImgHeight <= 0 || GrafBmp->Empty()) {
-        canvas.TextOut((ClientWidth() - canvas.TextWidth(FEmptyMsg)) / 2,
-                       (ClientHeight() - canvas.TextHeight(FEmptyMsg)) / 2, FEmptyMsg);
-        return;
-    }
-    // The whole image mapped through the view; StretchBlt clips to the surface.
-    const TPoint topLeft = MapImageToControl(TPoint{0, 0});
-    const TPoint bottomRight = MapImageToControl(TPoint{GrafBmp->Width(), GrafBmp->Height()});
-    StretchBlt(Surface(), TRect{topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y}, *GrafBmp,
-               TRect{0, 0, GrafBmp->Width(), GrafBmp->Height()},
-               FAntiAlias ? HALFTONE : COLORONCOLOR, SRCCOPY);
 }
 
 } // namespace cartaris

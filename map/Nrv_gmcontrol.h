@@ -19,7 +19,9 @@
 #include "Plt_graphics.h"
 #include "Plt_rtl.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,9 +50,11 @@ public:
     explicit TGeoMap(TComponent* AOwner);
     ~TGeoMap() override;
 
-    /// Copies image, calibration, view, landmarks and options from another
-    /// TGeoMap; events, the mouse trace and the control's placement are not
-    /// copied, and nothing is repainted. Other sources go to the base.
+    /// Copies image, calibration, view, landmarks, mouse state and options
+    /// from another TGeoMap; events, the mouse trace and the control's
+    /// placement are not copied, and nothing is repainted. Other sources go
+    /// to the base. Throws ENRVGeoMapError when memory runs out, leaving this
+    /// control as it was.
     void Assign(const TPersistent& Source) override;
     void AssignTo(TPersistent& Dest) const override;
 
@@ -70,57 +74,57 @@ public:
 
     // --- Options (each setter repaints unless noted) ----------------------
 
-    bool GetAllowPan() const noexcept { return FMouseAction == maPan; }
+    bool GetAllowPan() const noexcept { return FMouse.FMouseAction == maPan; }
     /// maPan for true, maNone for false; no repaint.
     void SetAllowPan(bool Value) noexcept;
-    bool AntiAlias() const noexcept { return FAntiAlias; }
+    bool AntiAlias() const noexcept { return FDrawing.FAntiAlias; }
     void SetAntiAlias(bool Value);
-    double CacheMagLimit() const noexcept { return FCacheMagLimit; }
-    TColor ColorBackGnd() const noexcept { return FColorBakGnd; }
+    double CacheMagLimit() const noexcept { return FImage.FCacheMagLimit; }
+    TColor ColorBackGnd() const noexcept { return FDrawing.FColorBakGnd; }
     void SetColorBakGnd(TColor Value);
-    TColor ColorGraticule() const noexcept { return FColorGratLine; }
+    TColor ColorGraticule() const noexcept { return FDrawing.FColorGratLine; }
     void SetColorGratLine(TColor Value);
-    TColor ColorCalibPoints() const noexcept { return FColorGratPoints; }
+    TColor ColorCalibPoints() const noexcept { return FDrawing.FColorGratPoints; }
     void SetColorGratPoints(TColor Value);
-    TColor ColorFrame() const noexcept { return FFrameColor; }
+    TColor ColorFrame() const noexcept { return FDrawing.FFrameColor; }
     void SetColorFrame(TColor Value);
-    const std::string& EmptyMsg() const noexcept { return FEmptyMsg; }
+    const std::string& EmptyMsg() const noexcept { return FDrawing.FEmptyMsg; }
     void SetEmptyMsg(const std::string& Value);
-    TFrameStyle FrameStyle() const noexcept { return FFrameStyle; }
+    TFrameStyle FrameStyle() const noexcept { return FDrawing.FFrameStyle; }
     /// Repaints only when the style changes.
     void SetFrameStyle(TFrameStyle Value);
-    double GratLineDist() const noexcept { return FGratLineDist; }
+    double GratLineDist() const noexcept { return FDrawing.FGratLineDist; }
     /// Graticule spacing in degrees, clamped to 0..60 (0: automatic).
     void SetGratLineDist(double Value);
-    int32_t UTMGridDist() const noexcept { return FUTMGridDist; }
+    int32_t UTMGridDist() const noexcept { return FDrawing.FUTMGridDist; }
     /// UTM grid spacing in metres, clamped to 0..10000000 (0: automatic).
     void SetUTMGridDist(int32_t Value);
-    TShowGrat ShowGraticule() const noexcept { return FShowGrat; }
+    TShowGrat ShowGraticule() const noexcept { return FDrawing.FShowGrat; }
     /// Repaints only when the value changes.
     void SetShowGrat(TShowGrat Value);
-    TMouseActMode MouseAction() const noexcept { return FMouseAction; }
-    void SetMouseAction(TMouseActMode Value) noexcept { FMouseAction = Value; }
-    TColor MouseTraceColor() const noexcept { return FColorMTrace; }
-    void SetMouseTraceColor(TColor Value) noexcept { FColorMTrace = Value; }
-    bool MouseTraceInvert() const noexcept { return FMTraceInvert; }
-    void SetMouseTraceInvert(bool Value) noexcept { FMTraceInvert = Value; }
-    bool SuppressPaint() const noexcept { return FSuppressPaint; }
+    TMouseActMode MouseAction() const noexcept { return FMouse.FMouseAction; }
+    void SetMouseAction(TMouseActMode Value) noexcept { FMouse.FMouseAction = Value; }
+    TColor MouseTraceColor() const noexcept { return FTrace.FColorMTrace; }
+    void SetMouseTraceColor(TColor Value) noexcept { FTrace.FColorMTrace = Value; }
+    bool MouseTraceInvert() const noexcept { return FTrace.FMTraceInvert; }
+    void SetMouseTraceInvert(bool Value) noexcept { FTrace.FMTraceInvert = Value; }
+    bool SuppressPaint() const noexcept { return FDrawing.FSuppressPaint; }
     /// Repaints when painting is switched back on.
     void SetSuppressPaint(bool Value);
     /// Caption of the calibration; no repaint.
-    const std::string& GetMapCaption() const noexcept { return FCalibData.Caption; }
+    const std::string& GetMapCaption() const noexcept { return FCalib.FCalibData.Caption; }
     void SetMapCaption(const std::string& Value);
     /// Visibility of landmark class Index.
-    bool GetClassVisibility(uint8_t Index) const noexcept { return FLMClassVisible[Index]; }
+    bool GetClassVisibility(uint8_t Index) const noexcept { return FMarks.FLMClassVisible[Index]; }
     void SetClassVisibility(uint8_t Index, bool Value);
-    const TLandMark& LandMarkDefault() const noexcept { return FDefaultLM; }
-    void SetLandMarkDefault(const TLandMark& Value) { FDefaultLM = Value; }
+    const TLandMark& LandMarkDefault() const noexcept { return FMarks.FDefaultLM; }
+    void SetLandMarkDefault(const TLandMark& Value) { FMarks.FDefaultLM = Value; }
 
-    int32_t MapImgWidth() const noexcept { return FMapImgWidth; }
-    int32_t MapImgHeight() const noexcept { return FMapImgHeight; }
-    int32_t NumLandMarks() const noexcept { return FNumLandMarks; }
-    int32_t NumMTracePoints() const noexcept { return FNumMTrace; }
-    TZoomState ZoomState() const noexcept { return FZoomState; }
+    int32_t MapImgWidth() const noexcept { return FImage.FMapImgWidth; }
+    int32_t MapImgHeight() const noexcept { return FImage.FMapImgHeight; }
+    int32_t NumLandMarks() const noexcept { return FMarks.FNumLandMarks; }
+    int32_t NumMTracePoints() const noexcept { return FTrace.FNumMTrace; }
+    TZoomState ZoomState() const noexcept { return FMouse.FZoomState; }
 
     // --- Map image ---------------------------------------------------------
 
@@ -129,7 +133,7 @@ public:
 
     /// File name of the map image as the host gave it; "$unknown$" for an
     /// image set from memory, '' when there is none.
-    const std::string& MapImgFile() const noexcept { return FMapImgName; }
+    const std::string& MapImgFile() const noexcept { return FImage.FMapImgName; }
     /// Loads a JPEG (.jpg, .jpeg) or BMP (.bmp) file, after OnMapImageRequest
     /// had the chance to change the name. A file whose name differs only in
     /// the case of its letters counts as found. A missing file drops the image name
@@ -140,28 +144,30 @@ public:
     /// the platform's file and image errors for unreadable files.
     void SetMapImgName(const std::string& Value);
     /// The map image at full resolution.
-    const TBitmap& MapBitmap() const noexcept { return *GrafBmp; }
+    const TBitmap& MapBitmap() const noexcept { return *FImage.GrafBmp; }
     /// Takes a copy of Value as the map image, named "$unknown$"; the same
     /// size limit and error as SetMapImgName.
     void SetMapBitMap(const TBitmap& Value);
 
     // --- Calibration data and points ----------------------------------------
 
-    TCalibModel CalibModel() const noexcept { return FCalibModel; }
+    TCalibModel CalibModel() const noexcept { return FCalib.FCalibModel; }
     /// Selects the model and recalculates (which repaints).
     void SetCalibModel(TCalibModel Value);
     /// The calibration record. Writing it does not recalculate: call
     /// RecalcCalibration afterwards. Counts outside the record's capacities
     /// are clamped on writing.
-    const TCalibData& CalibData() const noexcept { return FCalibData; }
+    const TCalibData& CalibData() const noexcept { return FCalib.FCalibData; }
     void SetCalibData(const TCalibData& Value);
-    int32_t GetUTMZone() const noexcept { return FCalibData.UTMZone; }
+    int32_t GetUTMZone() const noexcept { return FCalib.FCalibData.UTMZone; }
     /// Stores a zone of 1..60 and ignores other values; no recalculation.
     void SetUTMZone(int32_t Value) noexcept;
     THemisphere GetUTMHemisphere() const noexcept {
-        return FCalibData.UTMSouth ? hemiSouth : hemiNorth;
+        return FCalib.FCalibData.UTMSouth ? hemiSouth : hemiNorth;
     }
-    void SetUTMHemisphere(THemisphere Value) noexcept { FCalibData.UTMSouth = Value == hemiSouth; }
+    void SetUTMHemisphere(THemisphere Value) noexcept {
+        FCalib.FCalibData.UTMSouth = Value == hemiSouth;
+    }
 
     /// Adds a pixel to the calibration line of that kind and value (created
     /// when missing), under cmParabolicIp only; recalculates in any case.
@@ -243,7 +249,7 @@ public:
     // --- Calibration files ---------------------------------------------------
 
     /// Name of the calibration file last loaded through SetCalDatName.
-    const std::string& CalibDataFile() const noexcept { return FCalDatName; }
+    const std::string& CalibDataFile() const noexcept { return FCalib.FCalDatName; }
     /// Loads the first calibration section of an existing file; for a missing
     /// file drops the map image name and size instead. Repaints.
     void SetCalDatName(const std::string& Value);
@@ -269,15 +275,15 @@ public:
     // --- View ----------------------------------------------------------------
 
     /// Control pixels per map-image pixel.
-    double Magnification() const noexcept { return FMagnify; }
+    double Magnification() const noexcept { return FView.FMagnify; }
     /// Sets the magnification and repaints; TopLeft stays. Values that are
     /// not finite and positive are ignored.
     void SetMagnification(double Value);
     /// Map-image pixel at the control's top-left corner.
-    const TPoint& TopLeft() const noexcept { return FTopLeft; }
+    const TPoint& TopLeft() const noexcept { return FView.FTopLeft; }
     /// Sets the top-left pixel (not confined) and repaints.
     void SetTopLeft(const TPoint& APoint);
-    bool ConfinePanToMapImage() const noexcept { return FConfinePan; }
+    bool ConfinePanToMapImage() const noexcept { return FView.FConfinePan; }
     /// Stores; switching on confines the view at once (no repaint).
     void SetConfinePan(bool Value);
     TPoint ControlToMapImage(const TPoint& APoint) const noexcept;
@@ -292,7 +298,9 @@ public:
     /// Centres a geographic position; nothing happens when the calibration
     /// cannot convert it.
     void BringLocationToCenter(double Latitude, double Longitude);
-    /// Records the current view in the 16-entry zoom history.
+    /// Number of views the zoom history keeps.
+    static constexpr int32_t ZoomRingSize = 16;
+    /// Records the current view in the zoom history.
     void ZoomStateOnStack();
     /// Empties the zoom history, then records the current view.
     void ClearZoomHistory();
@@ -319,9 +327,16 @@ public:
     TSelectRectEvent OnSelectRect;
 
 protected:
+    /// Composes the view layer by layer: background, map image, the
+    /// OnBeforeRenderData hook, graticule, landmarks, the OnDataRendered hook,
+    /// highlighted landmark, mouse trace, frame. The layers from the image to
+    /// the highlight need a map image; nothing is drawn while SuppressPaint.
     void Paint() override;
 
 private:
+    /// Test access to the state groups; defined only by the tests.
+    friend struct TGeoMapInspector;
+
     /// Reads the tags of a calibration section into a record, with the
     /// prefix of its error messages.
     using TCalBodyReader = std::function<void(TCalibData&, const std::string&)>;
@@ -339,89 +354,214 @@ private:
     /// is replaced by the last line).
     void RemoveLinePoint(int32_t Ln, int32_t Pt);
 
-    // The bitmaps exist from the start, so that nothing the base class does
-    // while the constructor runs can meet a missing one.
-    std::unique_ptr<TBitmap> AuxBmp = std::make_unique<TBitmap>();
-    std::unique_ptr<TBitmap> FImgCache = std::make_unique<TBitmap>();
-    double FCacheMag = 0.0;
-    bool FCacheAA = false;
-    double FCacheMagLimit = 0.0;
-    int32_t FNumLandMarks = 0;
-    std::vector<TLandMark> FLandMarks;
-    TLandMark FDefaultLM{};
-    TColor FColorBakGnd = 0;
-    TFrameStyle FFrameStyle = frsNone;
-    TColor FFrameColor = 0;
-    TColor FColorGratLine = 0;
-    TColor FColorGratPoints = 0;
-    TColor FColBlackLine = 0;
-    TColor FColGrayLine = 0;
-    TColor FColWhiteLine = 0;
-    std::string FEmptyMsg;
-    bool FLButtonWasDown = false;
-    std::array<bool, 256> FLMClassVisible{};
-    int32_t FLMRandSampleLimit = 0;
-    std::string FMapImgName;
-    int32_t FMapImgWidth = 0;
-    int32_t FMapImgHeight = 0;
-    double FMagnify = 0.0;
-    TZoomState FZoomState = zsIdle;
-    TMouseBoxState FMouseBoxState = mbsIdle;
-    int32_t FMouseBoxX1 = 0;
-    int32_t FMouseBoxX2 = 0;
-    int32_t FMouseBoxY1 = 0;
-    int32_t FMouseBoxY2 = 0;
-    std::vector<TColoredPoint> FMTrace;
-    int32_t FNumMTrace = 0;
-    TColor FColorMTrace = 0;
-    bool FMTraceInvert = false;
-    int32_t FWindOldCornerX = 0;
-    int32_t FWindOldCornerY = 0;
-    int32_t FWindAnchorX = 0;
-    int32_t FWindAnchorY = 0;
-    TShowGrat FShowGrat = sgNone;
-    TPoint FTopLeft{};
-    TCalibModel FCalibModel = cmUndefined;
-    TCalQuad FBiQuadOops{};
-    TCalibLine FParaIpOops{};
-    bool FRestoreBiQuadOK = false;
-    bool FRestoreParaIpOK = false;
-    bool FSuppressPaint = false;
-    bool FConfinePan = false;
-    TMouseActMode FMouseAction = maNone;
-    bool FRubberBandOn = false;
-    bool FSelectRectOn = false;
-    int32_t FRubberBAnchorX = 0;
-    int32_t FRubberBAnchorY = 0;
-    int32_t FRubberBandOldX = 0;
-    int32_t FRubberBandOldY = 0;
-    bool FAntiAlias = false;
-    double FGratLineDist = 0.0;
-    int32_t FUTMGridDist = 0;
-    TCalibData FCalibData{};
-    TMatrix FGratMat;
-    TEquRectPars FEquRectSPPL{};
-    TEquRectPars FEquRectPLSP{};
-    TBiquadPars FCalParsPLSP{};
-    TBiquadPars FCalParsSPPL{};
-    TMillerPars FMillercylPar{};
-    TConicPars FConicPars{};
-    int32_t FHighLM = 0;
-    TColor FHighLMColFG = 0;
-    TColor FHighLMColBG = 0;
-    bool FHighLMTrans = false;
-    int32_t FTopLeftXAnchor = 0;
-    int32_t FTopLeftYAnchor = 0;
-    TArray1<TgmZoomStackEntry, 16> FZoomStack{};
-    int32_t FZStackPoi = 1;
-    std::string FCalDatName;
-    int32_t MouseAnchorX = 0;
-    int32_t MouseAnchorY = 0;
-    int32_t FLastMClickPosX = 0;
-    int32_t FLastMClickPosY = 0;
-    int32_t FLastMMousePosX = 0;
-    int32_t FLastMMousePosY = 0;
-    std::unique_ptr<TBitmap> GrafBmp = std::make_unique<TBitmap>();
+    /// Length of the landmark array for N landmarks: whole blocks of
+    /// LandMarkBlock, at least one.
+    static std::size_t LandMarkCapacity(int32_t N);
+
+    // Composition passes (Nrv_gmrender.cpp), each drawing one layer onto
+    // Target. The map layers run only while a map image is shown.
+    bool ShowsMapImage() const noexcept;
+    void PaintBackground(TBitmap& Target);
+    void PaintMapImage(TBitmap& Target);
+    void PaintBeforeRenderHook(TBitmap& Target);
+    void PaintGraticule(TBitmap& Target);
+    void PaintLandMarks(TBitmap& Target);
+    void PaintDataRenderedHook(TBitmap& Target);
+    void PaintHighlight(TBitmap& Target);
+    void PaintMouseTrace(TBitmap& Target);
+    void PaintFrame(TBitmap& Target);
+
+    // --- State, grouped by topic; each field starts at its documented default.
+
+    static constexpr int32_t LandMarkBlock = 1000;
+    static constexpr int32_t MouseTraceCapacity = 5000;
+    /// 2/3 as the control has always stored it: the double 0x3FE5555555555555.
+    static constexpr double DefaultCacheMagLimit = 2.0 / 3.0;
+
+    /// A bitmap held as a value, so that the image group copies and compares
+    /// like the others: copies are deep, equality compares size, declared
+    /// format and pixels, and a holder is never without its bitmap.
+    class TBitmapValue {
+    public:
+        TBitmapValue() = default;
+        explicit TBitmapValue(TPixelFormat Format) { FBitmap->SetPixelFormat(Format); }
+        TBitmapValue(const TBitmapValue& Other) { FBitmap->Assign(*Other.FBitmap); }
+        TBitmapValue& operator=(const TBitmapValue& Other) {
+            if (this != &Other)
+                FBitmap->Assign(*Other.FBitmap);
+            return *this;
+        }
+        /// Exchanges the bitmaps: cannot fail, and leaves Other a bitmap.
+        TBitmapValue& operator=(TBitmapValue&& Other) noexcept {
+            FBitmap.swap(Other.FBitmap);
+            return *this;
+        }
+
+        TBitmap& operator*() noexcept { return *FBitmap; }
+        const TBitmap& operator*() const noexcept { return *FBitmap; }
+        TBitmap* operator->() noexcept { return FBitmap.get(); }
+        const TBitmap* operator->() const noexcept { return FBitmap.get(); }
+
+        friend bool operator==(const TBitmapValue& A, const TBitmapValue& B) noexcept {
+            const TBitmap& a = *A.FBitmap;
+            const TBitmap& b = *B.FBitmap;
+            if (a.Width() != b.Width() || a.Height() != b.Height() ||
+                a.PixelFormat() != b.PixelFormat())
+                return false;
+            const std::size_t n = static_cast<std::size_t>(a.Width()) * a.Height();
+            return n == 0 || std::equal(a.Bits(), a.Bits() + n, b.Bits());
+        }
+
+    private:
+        std::unique_ptr<TBitmap> FBitmap = std::make_unique<TBitmap>();
+    };
+
+    /// Map image, its name and size, the composition bitmap and the scaled-image cache.
+    struct TImageState {
+        TBitmapValue GrafBmp;
+        std::string FMapImgName;
+        int32_t FMapImgWidth = 0;
+        int32_t FMapImgHeight = 0;
+        TBitmapValue AuxBmp{pf15bit};
+        TBitmapValue FImgCache{pf15bit};
+        double FCacheMag = 0.0; ///< 0: no usable cache
+        bool FCacheAA = true;   ///< as AntiAlias
+        double FCacheMagLimit = DefaultCacheMagLimit;
+        friend bool operator==(const TImageState&, const TImageState&) = default;
+    };
+
+    /// Landmarks, their template, class visibility, display threshold and highlight.
+    struct TLandMarkState {
+        int32_t FNumLandMarks = 0;
+        /// Landmark k at element k-1; the constructor gives it its first block.
+        std::vector<TLandMark> FLandMarks;
+        TLandMark FDefaultLM{.SymbolProps = {.Kind = lmCross,
+                                             .Size = 7,
+                                             .FGColor = 0xFF0000,
+                                             .BGColor = 0xFFFFFF,
+                                             .Transparent = false,
+                                             .Direction = 0,
+                                             .Length = 10},
+                             .Caption = {.Size = 8,
+                                         .FontName = "MS Sans Serif",
+                                         .FGColor = 0x000000,
+                                         .BGColor = 0xFFFFFF,
+                                         .Transparent = true,
+                                         .dx = 0,
+                                         .dy = 8,
+                                         .Direction = 0,
+                                         .HAlignment = taCenter,
+                                         .VAlignment = vaTop}};
+        std::array<bool, 256> FLMClassVisible = [] {
+            std::array<bool, 256> all{};
+            all.fill(true);
+            return all;
+        }();
+        int32_t FLMRandSampleLimit = 20000;
+        int32_t FHighLM = 0; ///< 1-based; 0: none
+        TColor FHighLMColFG = 0xFF0000;
+        TColor FHighLMColBG = 0x00FFFF;
+        bool FHighLMTrans = false;
+        friend bool operator==(const TLandMarkState&, const TLandMarkState&) = default;
+    };
+
+    /// Colours, frame, empty message, graticule options, scaling and the paint switch.
+    struct TDrawingOptions {
+        TColor FColorBakGnd = 0xC0C0C0;
+        TFrameStyle FFrameStyle = frsSunken;
+        TColor FFrameColor = 0x000000;
+        TColor FColorGratLine = 0xFF0000;
+        TColor FColorGratPoints = 0x0000FF;
+        TColor FColBlackLine = 0x000000;
+        TColor FColGrayLine = 0x808080;
+        TColor FColWhiteLine = 0xFFFFFF;
+        std::string FEmptyMsg = "GeoMap: empty";
+        TShowGrat FShowGrat = sgNone;
+        double FGratLineDist = 0.0; ///< degrees; 0: automatic
+        int32_t FUTMGridDist = 0;   ///< metres; 0: automatic
+        bool FAntiAlias = true;
+        bool FSuppressPaint = false;
+        friend bool operator==(const TDrawingOptions&, const TDrawingOptions&) = default;
+    };
+
+    /// Mouse mode, drag anchors, zoom window, rubber band, mouse box and last
+    /// positions (control pixels, except the last click and move: map-image pixels).
+    struct TMouseState {
+        TMouseActMode FMouseAction = maPan;
+        bool FLButtonWasDown = false;
+        TZoomState FZoomState = zsIdle;
+        TMouseBoxState FMouseBoxState = mbsIdle;
+        int32_t FMouseBoxX1 = 0;
+        int32_t FMouseBoxX2 = 0;
+        int32_t FMouseBoxY1 = 0;
+        int32_t FMouseBoxY2 = 0;
+        int32_t FWindOldCornerX = 0;
+        int32_t FWindOldCornerY = 0;
+        int32_t FWindAnchorX = 0;
+        int32_t FWindAnchorY = 0;
+        bool FRubberBandOn = false;
+        bool FSelectRectOn = false;
+        int32_t FRubberBAnchorX = 0;
+        int32_t FRubberBAnchorY = 0;
+        int32_t FRubberBandOldX = 0;
+        int32_t FRubberBandOldY = 0;
+        int32_t FTopLeftXAnchor = 0;
+        int32_t FTopLeftYAnchor = 0;
+        int32_t MouseAnchorX = 0;
+        int32_t MouseAnchorY = 0;
+        int32_t FLastMClickPosX = 0;
+        int32_t FLastMClickPosY = 0;
+        int32_t FLastMMousePosX = 0;
+        int32_t FLastMMousePosY = 0;
+        friend bool operator==(const TMouseState&, const TMouseState&) = default;
+    };
+
+    /// The recorded mouse trace and how new points look; Assign leaves it alone.
+    struct TTraceState {
+        std::vector<TColoredPoint> FMTrace = std::vector<TColoredPoint>(MouseTraceCapacity);
+        int32_t FNumMTrace = 0;
+        TColor FColorMTrace = 0xFFFFFF;
+        bool FMTraceInvert = true;
+        friend bool operator==(const TTraceState&, const TTraceState&) = default;
+    };
+
+    /// Magnification, scroll position and the ring of the last views.
+    struct TViewState {
+        double FMagnify = 1.0;
+        TPoint FTopLeft{};
+        bool FConfinePan = true;
+        TArray1<TgmZoomStackEntry, ZoomRingSize> FZoomStack{};
+        int32_t FZStackPoi = 1; ///< ring slot of the next view, 1..16
+        friend bool operator==(const TViewState&, const TViewState&) = default;
+    };
+
+    /// Model, calibration record, fitted parameters, the last removed point
+    /// and the calibration file.
+    struct TCalibState {
+        TCalibModel FCalibModel = cmUndefined;
+        TCalibData FCalibData{};
+        TMatrix FGratMat{5, 1}; ///< 5 columns per fitted line; 5 x 1 of zeros when none
+        TEquRectPars FEquRectSPPL{};
+        TEquRectPars FEquRectPLSP{};
+        TBiquadPars FCalParsPLSP{};
+        TBiquadPars FCalParsSPPL{};
+        TMillerPars FMillercylPar{};
+        TConicPars FConicPars{};
+        TCalQuad FBiQuadOops{};
+        TCalibLine FParaIpOops{};
+        bool FRestoreBiQuadOK = false;
+        bool FRestoreParaIpOK = false;
+        std::string FCalDatName;
+        friend bool operator==(const TCalibState&, const TCalibState&) = default;
+    };
+
+    TImageState FImage;
+    TLandMarkState FMarks;
+    TDrawingOptions FDrawing;
+    TMouseState FMouse;
+    TTraceState FTrace; // not copied by Assign
+    TViewState FView;
+    TCalibState FCalib;
 };
 
 } // namespace cartaris

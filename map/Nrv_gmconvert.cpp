@@ -18,21 +18,21 @@ double Finite(double v, bool& valid) noexcept {
 
 double TGeoMap::CalcLatitude(int32_t x, int32_t y, bool& valid) const noexcept {
     valid = false;
-    switch (FCalibModel) {
+    switch (FCalib.FCalibModel) {
     case cmParabolicIp:
-        return ParabolicLatitude(FGratMat, x, y, valid);
+        return ParabolicLatitude(FCalib.FGratMat, x, y, valid);
     case cmBiquadraticPn:
-        return Finite(BiquadLatitude(FCalParsPLSP, x, y), valid);
+        return Finite(BiquadLatitude(FCalib.FCalParsPLSP, x, y), valid);
     case cmConicConformal:
-        return ConicLatitude(FConicPars, x, y, valid);
+        return ConicLatitude(FCalib.FConicPars, x, y, valid);
     case cmMillerCylindrical:
-        return MillerLatitude(FMillercylPar, y, valid);
+        return MillerLatitude(FCalib.FMillercylPar, y, valid);
     case cmEquiRect:
-        return Finite(AffineG1(FEquRectPLSP, x, y), valid);
+        return Finite(AffineG1(FCalib.FEquRectPLSP, x, y), valid);
     case cmUTM: {
         double lat = 0.0, lon = 0.0;
-        UTMPixelToLatLong(FEquRectPLSP, x, y, FCalibData.UTMZone, FCalibData.UTMSouth,
-                          FCalibData.Ellipsoid, lat, lon, valid);
+        UTMPixelToLatLong(FCalib.FEquRectPLSP, x, y, FCalib.FCalibData.UTMZone,
+                          FCalib.FCalibData.UTMSouth, FCalib.FCalibData.Ellipsoid, lat, lon, valid);
         return lat;
     }
     default:
@@ -42,21 +42,21 @@ double TGeoMap::CalcLatitude(int32_t x, int32_t y, bool& valid) const noexcept {
 
 double TGeoMap::CalcLongitude(int32_t x, int32_t y, bool& valid) const noexcept {
     valid = false;
-    switch (FCalibModel) {
+    switch (FCalib.FCalibModel) {
     case cmParabolicIp:
-        return ParabolicLongitude(FGratMat, x, y, valid);
+        return ParabolicLongitude(FCalib.FGratMat, x, y, valid);
     case cmBiquadraticPn:
-        return Finite(BiquadLongitude(FCalParsPLSP, x, y), valid);
+        return Finite(BiquadLongitude(FCalib.FCalParsPLSP, x, y), valid);
     case cmConicConformal:
-        return ConicLongitude(FConicPars, x, y, valid);
+        return ConicLongitude(FCalib.FConicPars, x, y, valid);
     case cmMillerCylindrical:
-        return MillerLongitude(FMillercylPar, x, valid);
+        return MillerLongitude(FCalib.FMillercylPar, x, valid);
     case cmEquiRect:
-        return Finite(AffineG2(FEquRectPLSP, x, y), valid);
+        return Finite(AffineG2(FCalib.FEquRectPLSP, x, y), valid);
     case cmUTM: {
         double lat = 0.0, lon = 0.0;
-        UTMPixelToLatLong(FEquRectPLSP, x, y, FCalibData.UTMZone, FCalibData.UTMSouth,
-                          FCalibData.Ellipsoid, lat, lon, valid);
+        UTMPixelToLatLong(FCalib.FEquRectPLSP, x, y, FCalib.FCalibData.UTMZone,
+                          FCalib.FCalibData.UTMSouth, FCalib.FCalibData.Ellipsoid, lat, lon, valid);
         return lon;
     }
     default:
@@ -65,19 +65,19 @@ double TGeoMap::CalcLongitude(int32_t x, int32_t y, bool& valid) const noexcept 
 }
 
 bool TGeoMap::CalcPixelCoords(double Lat, double Long, int32_t& x, int32_t& y) const noexcept {
-    switch (FCalibModel) {
+    switch (FCalib.FCalibModel) {
     case cmParabolicIp:
-        return ParabolicPixel(FGratMat, Lat, Long, x, y);
+        return ParabolicPixel(FCalib.FGratMat, Lat, Long, x, y);
     case cmBiquadraticPn:
-        return BiquadPixel(FCalParsSPPL, Lat, Long, x, y);
+        return BiquadPixel(FCalib.FCalParsSPPL, Lat, Long, x, y);
     case cmConicConformal:
-        return ConicPixel(FConicPars, Lat, Long, x, y);
+        return ConicPixel(FCalib.FConicPars, Lat, Long, x, y);
     case cmMillerCylindrical:
-        return MillerPixel(FMillercylPar, Lat, Long, x, y);
+        return MillerPixel(FCalib.FMillercylPar, Lat, Long, x, y);
     case cmEquiRect:
-        return AffinePixel(FEquRectSPPL, Lat, Long, x, y);
+        return AffinePixel(FCalib.FEquRectSPPL, Lat, Long, x, y);
     case cmUTM:
-        return UTMLatLongToPixel(FEquRectSPPL, Lat, Long, FCalibData.Ellipsoid, x, y);
+        return UTMLatLongToPixel(FCalib.FEquRectSPPL, Lat, Long, FCalib.FCalibData.Ellipsoid, x, y);
     default:
         return false;
     }
@@ -87,41 +87,41 @@ bool TGeoMap::CalcPixelCoordsUTM(double Northing, double Easting, int32_t& x,
                                  int32_t& y) const noexcept {
     x = 0;
     y = 0;
-    if (FCalibModel != cmUTM)
+    if (FCalib.FCalibModel != cmUTM)
         return false;
-    return AffinePixel(FEquRectSPPL, Northing, Easting, x, y);
+    return AffinePixel(FCalib.FEquRectSPPL, Northing, Easting, x, y);
 }
 
 int32_t TGeoMap::CalcUTMyFromNorthingX(double Northing, int32_t x) const noexcept {
     int32_t row = 0;
-    UTMRowFromNorthing(FEquRectSPPL, Northing, x, row);
+    UTMRowFromNorthing(FCalib.FEquRectSPPL, Northing, x, row);
     return row;
 }
 
 int32_t TGeoMap::CalcUTMxFromEastingY(double Easting, int32_t y) const noexcept {
     int32_t column = 0;
-    UTMColumnFromEasting(FEquRectSPPL, Easting, y, column);
+    UTMColumnFromEasting(FCalib.FEquRectSPPL, Easting, y, column);
     return column;
 }
 
 bool TGeoMap::RecalcGratMat() {
-    return FitGratMat(FCalibData, FGratMat);
+    return FitGratMat(FCalib.FCalibData, FCalib.FGratMat);
 }
 
 void TGeoMap::CalcBiquadraticCalibration() {
-    FitBiquadratic(FCalibData, FCalParsPLSP, FCalParsSPPL);
+    FitBiquadratic(FCalib.FCalibData, FCalib.FCalParsPLSP, FCalib.FCalParsSPPL);
 }
 
 void TGeoMap::CalcEquiRectCalibration() {
-    FitEquiRect(FCalibData, FEquRectPLSP, FEquRectSPPL);
+    FitEquiRect(FCalib.FCalibData, FCalib.FEquRectPLSP, FCalib.FEquRectSPPL);
 }
 
 void TGeoMap::CalcMillerCylCalibration() {
-    FitMillerCyl(FCalibData, FMillercylPar);
+    FitMillerCyl(FCalib.FCalibData, FCalib.FMillercylPar);
 }
 
 void TGeoMap::CalcConicCalibration() {
-    FitConic(FCalibData, FMapImgWidth, FMapImgHeight, FConicPars);
+    FitConic(FCalib.FCalibData, FImage.FMapImgWidth, FImage.FMapImgHeight, FCalib.FConicPars);
 }
 
 } // namespace cartaris

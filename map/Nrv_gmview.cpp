@@ -12,8 +12,6 @@ namespace cartaris {
 
 namespace {
 
-constexpr int32_t kZoomRingSize = 16;
-
 int32_t Sat32(int64_t v) noexcept {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
@@ -32,63 +30,63 @@ int32_t RndPlus(double Scaled, int32_t Base) noexcept {
 void TGeoMap::SetMagnification(double Value) {
     if (!std::isfinite(Value) || !(Value > 0.0))
         return;
-    FMagnify = Value;
+    FView.FMagnify = Value;
     Repaint();
 }
 
 void TGeoMap::SetTopLeft(const TPoint& APoint) {
-    FTopLeft = APoint;
+    FView.FTopLeft = APoint;
     Repaint();
 }
 
 void TGeoMap::SetConfinePan(bool Value) {
-    FConfinePan = Value;
+    FView.FConfinePan = Value;
     if (Value)
         PanMapToFillWindow();
 }
 
 TPoint TGeoMap::ControlToMapImage(const TPoint& APoint) const noexcept {
-    return TPoint{RndPlus(APoint.X / FMagnify, FTopLeft.X),
-                  RndPlus(APoint.Y / FMagnify, FTopLeft.Y)};
+    return TPoint{RndPlus(APoint.X / FView.FMagnify, FView.FTopLeft.X),
+                  RndPlus(APoint.Y / FView.FMagnify, FView.FTopLeft.Y)};
 }
 
 TPoint TGeoMap::MapImageToControl(const TPoint& APoint) const noexcept {
     // The differences are exact in double; Rnd saturates the product.
-    const double dx = static_cast<double>(APoint.X) - FTopLeft.X;
-    const double dy = static_cast<double>(APoint.Y) - FTopLeft.Y;
-    return TPoint{Rnd(dx * FMagnify), Rnd(dy * FMagnify)};
+    const double dx = static_cast<double>(APoint.X) - FView.FTopLeft.X;
+    const double dy = static_cast<double>(APoint.Y) - FView.FTopLeft.Y;
+    return TPoint{Rnd(dx * FView.FMagnify), Rnd(dy * FView.FMagnify)};
 }
 
 void TGeoMap::ZoomFitPage() {
-    if (FMapImgWidth <= 0 || FMapImgHeight <= 0)
+    if (FImage.FMapImgWidth <= 0 || FImage.FMapImgHeight <= 0)
         return;
-    const double a = static_cast<double>(Height()) / FMapImgHeight;
-    const double b = static_cast<double>(Width()) / FMapImgWidth;
+    const double a = static_cast<double>(Height()) / FImage.FMapImgHeight;
+    const double b = static_cast<double>(Width()) / FImage.FMapImgWidth;
     const double m = a >= b ? b : a;
     // A control without area would give magnification 0, which no later
     // conversion could divide by.
     if (!(m > 0.0))
         return;
-    FMagnify = m;
+    FView.FMagnify = m;
     SetTopLeft(TPoint{0, 0});
 }
 
 void TGeoMap::PanMapToFillWindow() {
-    const double limX = FMapImgWidth - Width() / FMagnify;
-    if (FTopLeft.X > limX)
-        FTopLeft.X = Rnd(limX);
-    const double limY = FMapImgHeight - Height() / FMagnify;
-    if (FTopLeft.Y > limY)
-        FTopLeft.Y = Rnd(limY);
-    if (FTopLeft.X < 0)
-        FTopLeft.X = 0;
-    if (FTopLeft.Y < 0)
-        FTopLeft.Y = 0;
+    const double limX = FImage.FMapImgWidth - Width() / FView.FMagnify;
+    if (FView.FTopLeft.X > limX)
+        FView.FTopLeft.X = Rnd(limX);
+    const double limY = FImage.FMapImgHeight - Height() / FView.FMagnify;
+    if (FView.FTopLeft.Y > limY)
+        FView.FTopLeft.Y = Rnd(limY);
+    if (FView.FTopLeft.X < 0)
+        FView.FTopLeft.X = 0;
+    if (FView.FTopLeft.Y < 0)
+        FView.FTopLeft.Y = 0;
 }
 
 void TGeoMap::BringMapPixelToCenter(const TPoint& APoint) {
-    FTopLeft.X = Sat32(int64_t{APoint.X} - Rnd(Width() / FMagnify / 2));
-    FTopLeft.Y = Sat32(int64_t{APoint.Y} - Rnd(Height() / FMagnify / 2));
+    FView.FTopLeft.X = Sat32(int64_t{APoint.X} - Rnd(Width() / FView.FMagnify / 2));
+    FView.FTopLeft.Y = Sat32(int64_t{APoint.Y} - Rnd(Height() / FView.FMagnify / 2));
     PanMapToFillWindow();
     Repaint();
 }
@@ -97,15 +95,15 @@ void TGeoMap::BringLocationToCenter(double Latitude, double Longitude) {
     int32_t x = 0, y = 0;
     if (!CalcPixelCoords(Latitude, Longitude, x, y))
         return;
-    const int64_t a = Rnd(Width() / FMagnify / 2);
-    const int64_t b = Rnd(Height() / FMagnify / 2);
+    const int64_t a = Rnd(Width() / FView.FMagnify / 2);
+    const int64_t b = Rnd(Height() / FView.FMagnify / 2);
     int64_t cx = x - a;
-    if (cx > GrafBmp->Width() - 2 * a)
-        cx = GrafBmp->Width() - 2 * a;
+    if (cx > FImage.GrafBmp->Width() - 2 * a)
+        cx = FImage.GrafBmp->Width() - 2 * a;
     int64_t cy = y - b;
-    if (cy > GrafBmp->Height() - 2 * b)
-        cy = GrafBmp->Height() - 2 * b;
-    FTopLeft = TPoint{Sat32(std::max<int64_t>(cx, 0)), Sat32(std::max<int64_t>(cy, 0))};
+    if (cy > FImage.GrafBmp->Height() - 2 * b)
+        cy = FImage.GrafBmp->Height() - 2 * b;
+    FView.FTopLeft = TPoint{Sat32(std::max<int64_t>(cx, 0)), Sat32(std::max<int64_t>(cy, 0))};
     Repaint();
 }
 
@@ -117,7 +115,7 @@ namespace {
 int32_t RingSlot(int32_t Poi, int32_t i) noexcept {
     int32_t s = Poi + i - 1;
     if (s < 1)
-        s += kZoomRingSize;
+        s += TGeoMap::ZoomRingSize;
     return s;
 }
 } // namespace
@@ -125,35 +123,36 @@ int32_t RingSlot(int32_t Poi, int32_t i) noexcept {
 void TGeoMap::ZoomStateOnStack() {
     if (ComponentState().Contains(csLoading))
         return;
-    if (FZStackPoi < 1 || FZStackPoi > kZoomRingSize)
-        FZStackPoi = 1;
-    FZoomStack[FZStackPoi] = TgmZoomStackEntry{FTopLeft.X, FTopLeft.Y, FMagnify};
-    FZStackPoi = FZStackPoi % kZoomRingSize + 1;
+    if (FView.FZStackPoi < 1 || FView.FZStackPoi > ZoomRingSize)
+        FView.FZStackPoi = 1;
+    FView.FZoomStack[FView.FZStackPoi] =
+        TgmZoomStackEntry{FView.FTopLeft.X, FView.FTopLeft.Y, FView.FMagnify};
+    FView.FZStackPoi = FView.FZStackPoi % ZoomRingSize + 1;
 }
 
 void TGeoMap::ClearZoomHistory() {
-    for (TgmZoomStackEntry& e : FZoomStack)
+    for (TgmZoomStackEntry& e : FView.FZoomStack)
         e = TgmZoomStackEntry{};
-    FZStackPoi = 1;
+    FView.FZStackPoi = 1;
     ZoomStateOnStack();
 }
 
 void TGeoMap::ZoomHistory(int32_t Index) {
-    if (Index < -(kZoomRingSize - 1) || Index > 0)
+    if (Index < -(ZoomRingSize - 1) || Index > 0)
         return;
     const TgmZoomStackEntry e = GetZoomStackEntry(Index);
     if (e.IsEmpty())
         return;
-    FTopLeft = TPoint{e.Left, e.Top};
-    FMagnify = e.MagF;
+    FView.FTopLeft = TPoint{e.Left, e.Top};
+    FView.FMagnify = e.MagF;
     Repaint();
 }
 
 TgmZoomStackEntry TGeoMap::GetZoomStackEntry(int32_t StackIx) const noexcept {
-    if (StackIx < -(kZoomRingSize - 1) || StackIx > 0 || FZStackPoi < 1 ||
-        FZStackPoi > kZoomRingSize)
+    if (StackIx < -(ZoomRingSize - 1) || StackIx > 0 || FView.FZStackPoi < 1 ||
+        FView.FZStackPoi > ZoomRingSize)
         return TgmZoomStackEntry{};
-    return FZoomStack[RingSlot(FZStackPoi, StackIx)];
+    return FView.FZoomStack[RingSlot(FView.FZStackPoi, StackIx)];
 }
 
 void TGeoMap::DoZoomPanEvent() {

@@ -13,9 +13,31 @@
 #include <memory>
 
 namespace cartaris {
+
+// Reaches the control's state groups; TGeoMap names it a friend.
+struct TGeoMapInspector {
+    using Bitmap = TGeoMap::TBitmapValue;
+    using Image = TGeoMap::TImageState;
+    using Marks = TGeoMap::TLandMarkState;
+    using Drawing = TGeoMap::TDrawingOptions;
+    using Mouse = TGeoMap::TMouseState;
+    using Trace = TGeoMap::TTraceState;
+    using View = TGeoMap::TViewState;
+    using Calib = TGeoMap::TCalibState;
+
+    static Image& ImageOf(TGeoMap& M) { return M.FImage; }
+    static Marks& MarksOf(TGeoMap& M) { return M.FMarks; }
+    static Drawing& DrawingOf(TGeoMap& M) { return M.FDrawing; }
+    static Mouse& MouseOf(TGeoMap& M) { return M.FMouse; }
+    static Trace& TraceOf(TGeoMap& M) { return M.FTrace; }
+    static View& ViewOf(TGeoMap& M) { return M.FView; }
+    static Calib& CalibOf(TGeoMap& M) { return M.FCalib; }
+};
+
 namespace {
 
 using testing::TempDir;
+using I = TGeoMapInspector;
 
 // Counts the pictures the control draws.
 class CountingMap : public TGeoMap {
@@ -82,6 +104,304 @@ TEST(GeoMapControl, NewControlDefaults) {
     // One recorded view: the initial one.
     EXPECT_EQ(map.GetZoomStackEntry(0), (TgmZoomStackEntry{0, 0, 1.0}));
     EXPECT_TRUE(map.GetZoomStackEntry(-1).IsEmpty());
+}
+
+std::array<bool, 256> AllClasses(bool Visible) {
+    std::array<bool, 256> a{};
+    a.fill(Visible);
+    return a;
+}
+
+I::Bitmap Picture(int32_t W, int32_t H, TColor Color, TPixelFormat Format) {
+    I::Bitmap b(Format);
+    b->Assign(*MakeImage(W, H, Color));
+    b->SetPixelFormat(Format);
+    return b;
+}
+
+// Every group as the documented defaults give it, each field written out.
+TEST(GeoMapState, NewControlHoldsTheDocumentedDefaults) {
+    TGeoMap map(nullptr);
+
+    const I::Image image{.GrafBmp = {},
+                         .FMapImgName = "",
+                         .FMapImgWidth = 0,
+                         .FMapImgHeight = 0,
+                         .AuxBmp = I::Bitmap(pf15bit),
+                         .FImgCache = I::Bitmap(pf15bit),
+                         .FCacheMag = 0.0,
+                         .FCacheAA = true,
+                         .FCacheMagLimit = std::bit_cast<double>(0x3FE5555555555555u)};
+    EXPECT_TRUE(I::ImageOf(map) == image);
+
+    const TLandMark defaultLM{.Latitude = 0,
+                              .Longitude = 0,
+                              .Altitude = 0,
+                              .ClassFlag = 0,
+                              .Tag = 0,
+                              .SymbolProps = {.Kind = lmCross,
+                                              .Size = 7,
+                                              .FGColor = 0xFF0000,
+                                              .BGColor = 0xFFFFFF,
+                                              .Transparent = false,
+                                              .Direction = 0,
+                                              .Length = 10},
+                              .Caption = {.Text = {},
+                                          .Size = 8,
+                                          .FontName = "MS Sans Serif",
+                                          .FontStyles = {},
+                                          .FGColor = 0x000000,
+                                          .BGColor = 0xFFFFFF,
+                                          .Transparent = true,
+                                          .dx = 0,
+                                          .dy = 8,
+                                          .Direction = 0,
+                                          .HAlignment = taCenter,
+                                          .VAlignment = vaTop},
+                              .Identifier = {},
+                              .Time = 0};
+    const I::Marks marks{.FNumLandMarks = 0,
+                         .FLandMarks = std::vector<TLandMark>(1000),
+                         .FDefaultLM = defaultLM,
+                         .FLMClassVisible = AllClasses(true),
+                         .FLMRandSampleLimit = 20000,
+                         .FHighLM = 0,
+                         .FHighLMColFG = 0xFF0000,
+                         .FHighLMColBG = 0x00FFFF,
+                         .FHighLMTrans = false};
+    EXPECT_TRUE(I::MarksOf(map) == marks);
+
+    const I::Drawing drawing{.FColorBakGnd = 0xC0C0C0,
+                             .FFrameStyle = frsSunken,
+                             .FFrameColor = 0x000000,
+                             .FColorGratLine = 0xFF0000,
+                             .FColorGratPoints = 0x0000FF,
+                             .FColBlackLine = 0x000000,
+                             .FColGrayLine = 0x808080,
+                             .FColWhiteLine = 0xFFFFFF,
+                             .FEmptyMsg = "GeoMap: empty",
+                             .FShowGrat = sgNone,
+                             .FGratLineDist = 0,
+                             .FUTMGridDist = 0,
+                             .FAntiAlias = true,
+                             .FSuppressPaint = false};
+    EXPECT_TRUE(I::DrawingOf(map) == drawing);
+
+    const I::Mouse mouse{.FMouseAction = maPan,
+                         .FLButtonWasDown = false,
+                         .FZoomState = zsIdle,
+                         .FMouseBoxState = mbsIdle,
+                         .FMouseBoxX1 = 0,
+                         .FMouseBoxX2 = 0,
+                         .FMouseBoxY1 = 0,
+                         .FMouseBoxY2 = 0,
+                         .FWindOldCornerX = 0,
+                         .FWindOldCornerY = 0,
+                         .FWindAnchorX = 0,
+                         .FWindAnchorY = 0,
+                         .FRubberBandOn = false,
+                         .FSelectRectOn = false,
+                         .FRubberBAnchorX = 0,
+                         .FRubberBAnchorY = 0,
+                         .FRubberBandOldX = 0,
+                         .FRubberBandOldY = 0,
+                         .FTopLeftXAnchor = 0,
+                         .FTopLeftYAnchor = 0,
+                         .MouseAnchorX = 0,
+                         .MouseAnchorY = 0,
+                         .FLastMClickPosX = 0,
+                         .FLastMClickPosY = 0,
+                         .FLastMMousePosX = 0,
+                         .FLastMMousePosY = 0};
+    EXPECT_TRUE(I::MouseOf(map) == mouse);
+
+    const I::Trace trace{.FMTrace = std::vector<TColoredPoint>(5000),
+                         .FNumMTrace = 0,
+                         .FColorMTrace = 0xFFFFFF,
+                         .FMTraceInvert = true};
+    EXPECT_TRUE(I::TraceOf(map) == trace);
+
+    // The ring holds the initial view; the next view goes to slot 2.
+    I::View view{.FMagnify = 1.0,
+                 .FTopLeft = {0, 0},
+                 .FConfinePan = true,
+                 .FZoomStack = {},
+                 .FZStackPoi = 2};
+    view.FZoomStack[1] = TgmZoomStackEntry{0, 0, 1.0};
+    EXPECT_TRUE(I::ViewOf(map) == view);
+
+    const I::Calib calib{.FCalibModel = cmUndefined,
+                         .FCalibData = TCalibData{},
+                         .FGratMat = TMatrix(5, 1),
+                         .FEquRectSPPL = {},
+                         .FEquRectPLSP = {},
+                         .FCalParsPLSP = {},
+                         .FCalParsSPPL = {},
+                         .FMillercylPar = {},
+                         .FConicPars = {},
+                         .FBiQuadOops = {},
+                         .FParaIpOops = {},
+                         .FRestoreBiQuadOK = false,
+                         .FRestoreParaIpOK = false,
+                         .FCalDatName = ""};
+    EXPECT_TRUE(I::CalibOf(map) == calib);
+}
+
+// Assign copies whole groups, so every field of a copied group arrives; the
+// mouse trace is the one group it leaves alone.
+TEST(GeoMapState, AssignCopiesEveryGroupButTheMouseTrace) {
+    TGeoMap src(nullptr);
+    I::ImageOf(src) = I::Image{.GrafBmp = Picture(12, 9, 0x00AA00, pf24bit),
+                               .FMapImgName = "alps.jpg",
+                               .FMapImgWidth = 12,
+                               .FMapImgHeight = 9,
+                               .AuxBmp = Picture(20, 10, 0x123456, pf15bit),
+                               .FImgCache = Picture(6, 5, 0x654321, pf16bit),
+                               .FCacheMag = 0.5,
+                               .FCacheAA = false,
+                               .FCacheMagLimit = 0.25};
+
+    TLandMark lm{.Latitude = 47.5, .Longitude = 8.25, .Altitude = 400, .ClassFlag = 3, .Tag = 9};
+    lm.SymbolProps.Kind = lmSpade;
+    lm.Caption.Text = "Hut";
+    lm.Identifier = "H1";
+    lm.Time = 45000.5;
+    I::Marks marks{.FNumLandMarks = 2,
+                   .FLandMarks = std::vector<TLandMark>(1000),
+                   .FDefaultLM = lm,
+                   .FLMClassVisible = AllClasses(false),
+                   .FLMRandSampleLimit = 5000,
+                   .FHighLM = 2,
+                   .FHighLMColFG = 0x010101,
+                   .FHighLMColBG = 0x020202,
+                   .FHighLMTrans = true};
+    marks.FLandMarks[0] = lm;
+    marks.FLandMarks[1].Tag = 77;
+    I::MarksOf(src) = marks;
+
+    I::DrawingOf(src) = I::Drawing{.FColorBakGnd = 1,
+                                   .FFrameStyle = frsDouble,
+                                   .FFrameColor = 2,
+                                   .FColorGratLine = 3,
+                                   .FColorGratPoints = 4,
+                                   .FColBlackLine = 5,
+                                   .FColGrayLine = 6,
+                                   .FColWhiteLine = 7,
+                                   .FEmptyMsg = "nothing",
+                                   .FShowGrat = sgPointsAndUTMGrid,
+                                   .FGratLineDist = 2.5,
+                                   .FUTMGridDist = 1000,
+                                   .FAntiAlias = false,
+                                   .FSuppressPaint = true};
+
+    I::MouseOf(src) = I::Mouse{.FMouseAction = maRubberBand,
+                               .FLButtonWasDown = true,
+                               .FZoomState = zsZoomWindow,
+                               .FMouseBoxState = mbsDragging,
+                               .FMouseBoxX1 = 1,
+                               .FMouseBoxX2 = 2,
+                               .FMouseBoxY1 = 3,
+                               .FMouseBoxY2 = 4,
+                               .FWindOldCornerX = 5,
+                               .FWindOldCornerY = 6,
+                               .FWindAnchorX = 7,
+                               .FWindAnchorY = 8,
+                               .FRubberBandOn = true,
+                               .FSelectRectOn = true,
+                               .FRubberBAnchorX = 9,
+                               .FRubberBAnchorY = 10,
+                               .FRubberBandOldX = 11,
+                               .FRubberBandOldY = 12,
+                               .FTopLeftXAnchor = 13,
+                               .FTopLeftYAnchor = 14,
+                               .MouseAnchorX = 15,
+                               .MouseAnchorY = 16,
+                               .FLastMClickPosX = 17,
+                               .FLastMClickPosY = 18,
+                               .FLastMMousePosX = 19,
+                               .FLastMMousePosY = 20};
+
+    I::View view{.FMagnify = 2.5,
+                 .FTopLeft = {7, 8},
+                 .FConfinePan = false,
+                 .FZoomStack = {},
+                 .FZStackPoi = 5};
+    for (int32_t i = 1; i <= 16; ++i)
+        view.FZoomStack[i] = TgmZoomStackEntry{i, -i, 0.5 * i};
+    I::ViewOf(src) = view;
+
+    I::Calib calib{.FCalibModel = cmUTM,
+                   .FCalibData = {},
+                   .FGratMat = TMatrix(5, 2),
+                   .FEquRectSPPL = {},
+                   .FEquRectPLSP = {},
+                   .FCalParsPLSP = {},
+                   .FCalParsSPPL = {},
+                   .FMillercylPar = {},
+                   .FConicPars = {},
+                   .FBiQuadOops = {1, 2, 3, 4},
+                   .FParaIpOops = {gtlParallel, 45.0, 1, {}},
+                   .FRestoreBiQuadOK = true,
+                   .FRestoreParaIpOK = true,
+                   .FCalDatName = "alps.cal"};
+    calib.FCalibData.Caption = "Alps";
+    calib.FCalibData.NumCalQuads = 1;
+    calib.FCalibData.CalQuads[200] = TCalQuad{5, 6, 7, 8}; // beyond the count: copied too
+    calib.FCalibData.UTMZone = 32;
+    calib.FGratMat.SetVal(3, 2, 1.5);
+    calib.FEquRectSPPL[1] = 1;
+    calib.FEquRectPLSP[6] = 2;
+    calib.FCalParsPLSP[12] = 3;
+    calib.FCalParsSPPL[7] = 4;
+    calib.FMillercylPar[4] = 5;
+    calib.FConicPars[3] = 6;
+    I::CalibOf(src) = calib;
+
+    I::TraceOf(src).FNumMTrace = 1;
+    I::TraceOf(src).FMTrace[0] = TColoredPoint{1, 2, 0, 0x00FF00};
+    TGeoMap dst(nullptr);
+    I::TraceOf(dst).FNumMTrace = 2;
+    I::TraceOf(dst).FColorMTrace = 0x0000FF;
+    I::TraceOf(dst).FMTraceInvert = false;
+    const I::Trace dstTrace = I::TraceOf(dst);
+
+    dst.Assign(src);
+    EXPECT_TRUE(I::ImageOf(dst) == I::ImageOf(src));
+    EXPECT_TRUE(I::MarksOf(dst) == I::MarksOf(src));
+    EXPECT_TRUE(I::DrawingOf(dst) == I::DrawingOf(src));
+    EXPECT_TRUE(I::MouseOf(dst) == I::MouseOf(src));
+    EXPECT_TRUE(I::ViewOf(dst) == I::ViewOf(src));
+    EXPECT_TRUE(I::CalibOf(dst) == I::CalibOf(src));
+    EXPECT_TRUE(I::TraceOf(dst) == dstTrace);
+
+    // The bitmaps are copies, not shared: a change to the source's stays its own.
+    I::ImageOf(src).GrafBmp->Canvas().SetPixels(0, 0, 0x0000FF);
+    EXPECT_FALSE(I::ImageOf(dst) == I::ImageOf(src));
+    EXPECT_EQ(PixelAt(dst.MapBitmap(), 0, 0), 0x00AA00u);
+}
+
+// The target's landmark storage is that of a list of the source's length,
+// however far the source's storage grew.
+TEST(GeoMapState, AssignSizesTheLandmarkStorageByTheCount) {
+    const std::pair<int32_t, std::size_t> cases[] = {
+        {0, 1000}, {1, 1000}, {1000, 1000}, {1001, 2000}, {2500, 3000}};
+    for (auto [count, length] : cases) {
+        TGeoMap src(nullptr);
+        I::Marks& marks = I::MarksOf(src);
+        marks.FLandMarks.resize(3000);
+        for (int32_t k = 0; k < count; ++k)
+            marks.FLandMarks[k].Tag = k + 1;
+        marks.FNumLandMarks = count;
+
+        TGeoMap dst(nullptr);
+        dst.Assign(src);
+        const I::Marks& copied = I::MarksOf(dst);
+        EXPECT_EQ(copied.FNumLandMarks, count);
+        ASSERT_EQ(copied.FLandMarks.size(), length) << count;
+        EXPECT_TRUE(std::equal(marks.FLandMarks.begin(), marks.FLandMarks.begin() + count,
+                               copied.FLandMarks.begin()))
+            << count;
+    }
 }
 
 TEST(GeoMapControl, SettersClampAndRepaintAsDocumented) {
@@ -339,6 +659,29 @@ TEST(GeoMapControl, ResizeMapScalesImageAndCalibration) {
     TGeoMap empty(nullptr);
     empty.ResizeMap(int32_t{800}); // no image: nothing to scale
     EXPECT_EQ(empty.MapBitmap().Width(), 0);
+}
+
+// The host's hooks come between the map layers, and only over a map image.
+TEST(GeoMapControl, PaintCallsTheRenderHooksOverAMapImage) {
+    TGeoMap map(nullptr);
+    map.SetBounds(0, 0, 60, 40);
+    std::vector<std::string> calls;
+    map.OnBeforeRenderData = [&](TObject* Sender, TCanvas& Canvas) {
+        EXPECT_EQ(Sender, &map);
+        // The image is drawn already.
+        EXPECT_EQ(Canvas.Pixels(5, 5), 0x0000FFu);
+        calls.push_back("before");
+    };
+    map.OnDataRendered = [&](TObject* Sender, TCanvas& Canvas) {
+        EXPECT_EQ(Sender, &map);
+        EXPECT_EQ(&Canvas, &map.Canvas());
+        calls.push_back("rendered");
+    };
+    map.Repaint();
+    EXPECT_TRUE(calls.empty());
+
+    map.SetMapBitMap(*MakeImage(20, 10, 0x0000FF));
+    EXPECT_EQ(calls, (std::vector<std::string>{"before", "rendered"}));
 }
 
 TEST(GeoMapControl, PaintShowsImageOrEmptyMessage) {
