@@ -1,7 +1,7 @@
 # Entry points for users and CI. `make test` is what CI runs.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-default test-asan demo bench format install clean
+.PHONY: all deps configure build test test-default test-asan demo bench format format-check install clean
 
 all: build
 
@@ -22,7 +22,7 @@ test-asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-test: test-default test-asan
+test: format-check test-default test-asan
 
 demo: build
 	@scripts/demo.sh build/default
@@ -34,6 +34,10 @@ bench: deps
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails on any tracked source that `make format` would change.
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 install: build
 	cmake --install build/default --prefix $(or $(PREFIX),/usr/local)

@@ -1,4 +1,5 @@
 #include "GeoDBHarness.h"
+#include "FuzzHarness.h"
 
 #include "Nrv_geodb.h"
 #include "Plt_files.h"
@@ -6,12 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <memory>
-#include <set>
+#include <stdexcept>
 
 namespace cartaris::fuzz {
 
@@ -23,18 +24,6 @@ namespace fs = std::filesystem;
 // lengths); a larger buffer is never needed to read one whole.
 constexpr int32_t MaxBlobBuffer = 1 << 17;
 
-class Checker {
-public:
-    void Expect(bool Cond, const std::string& What) {
-        if (!Cond && FFailure.empty())
-            FFailure = What;
-    }
-    const std::string& Failure() const { return FFailure; }
-
-private:
-    std::string FFailure;
-};
-
 // Runs one call; the database's documented exceptions end only that call.
 template <class F> void Try(F&& Call) {
     try {
@@ -43,6 +32,33 @@ template <class F> void Try(F&& Call) {
     } catch (const EInOutError&) {
     }
 }
+
+// A folder of the process's own, on tmpfs where there is one (every input
+// writes and flushes seven files); it goes when the process ends.
+class TScratchFolder {
+public:
+    TScratchFolder() {
+        for (const char* root : {"/dev/shm", "/tmp"}) {
+            std::string tmpl = std::string(root) + "/cartaris-fuzz-XXXXXX";
+            if (::mkdtemp(tmpl.data()) != nullptr) {
+                FPath = tmpl;
+                return;
+            }
+        }
+        throw std::runtime_error("cannot make a folder for the database files");
+    }
+    ~TScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(FPath, ec);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
 
 void EmptyFolder(const std::string& Folder) {
     std::error_code ec;
@@ -104,7 +120,7 @@ int32_t ClosestEdge(const TGeoDB& Db, int k, double v) {
 // What an open database promises whatever its files held: five indexes that
 // are sorted permutations agreeing with the records, lookups in range, and a
 // header identifier no smaller than any identifier in use.
-void CheckIndexes(const TGeoDB& Db, const std::string& Base, Checker& C) {
+void CheckOpenDatabase(const TGeoDB& Db, const std::string& Base, Checker& C) {
     const int32_t n = Db.NumEntries();
     std::vector<TgdbData> recs;
     recs.reserve(static_cast<std::size_t>(n));
@@ -352,9 +368,11 @@ std::vector<uint8_t> FrameGeoDB(uint8_t Flags, const std::array<std::string, Num
     return out;
 }
 
-std::string RunGeoDB(const uint8_t* Data, std::size_t Size, const std::string& Folder) {
-    EmptyFolder(Folder);
-    const std::string base = Folder + "/db";
+int FuzzGeoDBOne(const uint8_t* Data, std::size_t Size) {
+    static const TScratchFolder scratch;
+    const std::string& folder = scratch.Path();
+    EmptyFolder(folder);
+    const std::string base = folder + "/db";
     const uint8_t flags = Size > 0 ? Data[0] : 0;
     std::size_t pos = 1;
     std::array<uint16_t, NumGeoDBFiles> lens{};
@@ -386,12 +404,12 @@ std::string RunGeoDB(const uint8_t* Data, std::size_t Size, const std::string& F
             open = true;
         });
         if (open) {
-            CheckIndexes(db, base, c);
+            CheckOpenDatabase(db, base, c);
             Try([&] { db.SetLazyWrite((flags & hfLazy) != 0); });
-            Walk(db, Folder, c);
+            Walk(db, folder, c);
             if (flags & hfMutate) {
                 Mutate(db, c);
-                CheckIndexes(db, base, c);
+                CheckOpenDatabase(db, base, c);
                 // What was written must open again, consistent.
                 bool reopened = false;
                 Try([&] {
@@ -401,15 +419,15 @@ std::string RunGeoDB(const uint8_t* Data, std::size_t Size, const std::string& F
                 });
                 c.Expect(reopened, "a database changed by the component does not open again");
                 if (reopened) {
-                    CheckIndexes(db, base, c);
-                    Walk(db, Folder, c);
+                    CheckOpenDatabase(db, base, c);
+                    Walk(db, folder, c);
                 }
             }
         }
         Try([&] { db.SetDBName(""); });
     }
-    EmptyFolder(Folder);
-    return c.Failure();
+    EmptyFolder(folder);
+    return c.Result("geodb");
 }
 
 } // namespace cartaris::fuzz

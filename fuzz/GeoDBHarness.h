@@ -1,6 +1,5 @@
-// One run of the database on a database made from arbitrary bytes: shared by
-// the libFuzzer target and the corpus replay test, so that CI replays exactly
-// what the fuzzer ran.
+// The framing of the database harness (FuzzGeoDBOne, FuzzHarness.h): one
+// input holds the seven files of a database and what to do with it.
 //
 // Framing of the input:
 //   byte 0        flags: bit 0 also change the database (add, replace,
@@ -29,16 +28,7 @@ inline constexpr uint16_t AbsentFile = 0xFFFF;
 
 enum : uint8_t { hfMutate = 1, hfLazy = 2 };
 
-/// Writes the files framed in Data into Folder (an existing, otherwise empty
-/// folder) under the base path Folder/db, opens the database and walks every
-/// accessor; with hfMutate it also changes the database and opens it again.
-/// The documented exceptions (ENRVGeoDBError, EInOutError) are expected and
-/// swallowed. Returns an empty string, or a description of a broken promise
-/// of the database (for example an index out of order after opening).
-/// Leaves the folder empty again.
-std::string RunGeoDB(const uint8_t* Data, std::size_t Size, const std::string& Folder);
-
-/// Frames seven files as RunGeoDB reads them; Absent[k] leaves file k out.
+/// Frames seven files as FuzzGeoDBOne reads them; Absent[k] leaves file k out.
 /// Files longer than 0xFFFE bytes are cut.
 std::vector<uint8_t> FrameGeoDB(uint8_t Flags, const std::array<std::string, NumGeoDBFiles>& Files,
                                 const std::array<bool, NumGeoDBFiles>& Absent = {});

@@ -1,9 +1,11 @@
-// libFuzzer target of the BMP and JPEG readers. Run e.g.
-//   fuzz_images -max_len=4096 tests/fixtures/graphics/fuzz-corpus
-// and add small inputs that found a fault to that corpus: tests/imgfuzz
-// replays it in every build.
-#include "fuzz_images_body.h"
+// libFuzzer target of the BMP and JPEG decoders: the harness is
+// ImagesHarness.cpp; fuzz/CMakeLists.txt tells how to run it.
+#include "FuzzHarness.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
-    return cartaris::fuzz::FuzzImagesOne(Data, Size);
+    if (cartaris::fuzz::FuzzImagesOne(Data, Size) != 0)
+        std::abort(); // a broken promise, printed by the harness
+    return 0;
 }

@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(
     # toolchain and build
     build-essential cmake make pkg-config clang-format
-    # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # tests and benchmarks (python3 runs the command-line test cases)
+    googletest libgtest-dev libgmock-dev libbenchmark-dev python3
     # command-line host and the sample-data importer
     libcli11-dev nlohmann-json3-dev libshp-dev
     # platform graphics: fonts, image codecs

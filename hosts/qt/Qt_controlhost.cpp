@@ -1,6 +1,7 @@
 #include "Qt_controlhost.h"
 
 #include "Plt_graphics.h"
+#include "Plt_rtl.h"
 #include "Qt_hooks.h"
 
 #include <QImage>
@@ -18,7 +19,7 @@ namespace cartaris {
 namespace {
 
 bool IsWhole(double Ratio) {
-    return std::abs(Ratio - std::round(Ratio)) < 1e-9;
+    return std::abs(Ratio - Rnd(Ratio)) < 1e-9;
 }
 
 } // namespace
@@ -31,8 +32,7 @@ TQtControlHost::TQtControlHost(TCustomControl& Control, QWidget* Parent, TQtPixe
     setMouseTracking(true);
     const double scale = ControlScale();
     if (Control.Width() > 0 && Control.Height() > 0)
-        resize(static_cast<int>(std::lround(Control.Width() / scale)),
-               static_cast<int>(std::lround(Control.Height() / scale)));
+        resize(Rnd(Control.Width() / scale), Rnd(Control.Height() / scale));
     else
         resize(200, 150);
     SyncBounds();
@@ -60,16 +60,14 @@ double TQtControlHost::ControlScale() const {
 
 QSize TQtControlHost::ControlSizeFor(const QSize& WidgetSize) const {
     const double scale = ControlScale();
-    return QSize(static_cast<int>(std::lround(WidgetSize.width() * scale)),
-                 static_cast<int>(std::lround(WidgetSize.height() * scale)));
+    return QSize(Rnd(WidgetSize.width() * scale), Rnd(WidgetSize.height() * scale));
 }
 
 QSize TQtControlHost::sizeHint() const {
     if (FControl == nullptr || FControl->Width() <= 0 || FControl->Height() <= 0)
         return QSize(200, 150);
     const double scale = ControlScale();
-    return QSize(static_cast<int>(std::lround(FControl->Width() / scale)),
-                 static_cast<int>(std::lround(FControl->Height() / scale)));
+    return QSize(Rnd(FControl->Width() / scale), Rnd(FControl->Height() / scale));
 }
 
 void TQtControlHost::SyncBounds() {

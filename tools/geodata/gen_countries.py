@@ -5,16 +5,16 @@ Development-time tool; the build never runs it. Deterministic: the same input
 files give the same output byte for byte. Sources, licences and credits are in
 DATA-SOURCES.md at the top of the repository.
 
-Inputs (Debian packages, unpacked with dpkg-deb -x):
+Inputs (files of Debian packages, unpacked with dpkg-deb -x):
   libtimezonemap-data  usr/share/libtimezonemap/ui/cities15000.txt    (GeoNames)
                        usr/share/libtimezonemap/ui/countryInfo.txt    (GeoNames)
   qgis-common          usr/share/qgis/resources/data/world_map.gpkg   (Natural Earth)
 
-Usage:
-  cd /tmp && apt-get download libtimezonemap-data qgis-common
-  dpkg-deb -x libtimezonemap-data_*.deb tz && dpkg-deb -x qgis-common_*.deb qgis
-  tools/geodata/gen_countries.py --geonames /tmp/tz/usr/share/libtimezonemap/ui \
-      --gpkg /tmp/qgis/usr/share/qgis/resources/data/world_map.gpkg \
+Usage, from the top of the repository:
+  pkgs=$(mktemp -d) && (cd "$pkgs" && apt-get download libtimezonemap-data qgis-common &&
+      for deb in *.deb; do dpkg-deb -x "$deb" .; done)
+  tools/geodata/gen_countries.py --geonames "$pkgs/usr/share/libtimezonemap/ui" \
+      --gpkg "$pkgs/usr/share/qgis/resources/data/world_map.gpkg" \
       --out geodesy/Nrv_countrytable.cpp
 
 Every row that did not come straight from its source (a capital found under

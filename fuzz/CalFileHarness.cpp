@@ -1,13 +1,9 @@
-// One run of the calibration-file fuzz harness, shared by the libFuzzer
-// target (fuzz_calfile.cpp) and the corpus replay test (tests/map).
-//
-// The input is read as a calibration section three ways: by the free reader
-// into a record filled beforehand, by a headless map control (which also
-// fits the model), and, when the free reader succeeded, once more from what
-// the stream writer makes of the record. ENRVGeoMapError is the expected
-// answer to bad input; any other exception, a crash, a sanitizer report or a
-// broken invariant (abort) is a finding.
-#pragma once
+// The calibration-file harness: the input is read as a calibration section
+// three ways, by the free reader into a record filled beforehand, by a
+// headless map control (which also fits the model), and, when the free
+// reader succeeded, once more from what the stream writer makes of the
+// record. ENRVGeoMapError is the documented answer to bad input.
+#include "FuzzHarness.h"
 
 #include "Nrv_geoellipsoid.h"
 #include "Nrv_gmcalfile.h"
@@ -16,25 +12,18 @@
 #include "Plt_rtl.h"
 #include "Plt_streams.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
 
 namespace cartaris::fuzz {
 
-inline void CalFuzzCheck(bool Condition) {
-    if (!Condition)
-        std::abort();
-}
+namespace {
 
 // Values no section is likely to hold, so that a field the reader should
 // have left alone is seen to have changed.
-inline TCalibData CalFuzzPrefilled() {
+TCalibData CalFuzzPrefilled() {
     TCalibData c;
     c.MapFName = "prefilled.jpg";
     c.Caption = "prefilled";
@@ -57,21 +46,23 @@ inline TCalibData CalFuzzPrefilled() {
     return c;
 }
 
-inline void CalFuzzCheckRecord(const TCalibData& Cal, TCalibModel Model) {
-    CalFuzzCheck(Model <= cmUndefined);
-    CalFuzzCheck(Cal.Ellipsoid < GeoEllipsoidCount);
-    CalFuzzCheck(Cal.NumCalLines >= 0 && Cal.NumCalLines <= gmMaxCalLines);
-    CalFuzzCheck(Cal.NumCalQuads >= 0 && Cal.NumCalQuads <= gmMaxCalQuads);
+void CalFuzzCheckRecord(const TCalibData& Cal, TCalibModel Model, Checker& C) {
+    C.Expect(Model <= cmUndefined, "model out of range");
+    C.Expect(Cal.Ellipsoid < GeoEllipsoidCount, "ellipsoid out of range");
+    C.Expect(Cal.NumCalLines >= 0 && Cal.NumCalLines <= gmMaxCalLines, "NumCalLines out of range");
+    C.Expect(Cal.NumCalQuads >= 0 && Cal.NumCalQuads <= gmMaxCalQuads, "NumCalQuads out of range");
     for (const TCalibLine& line : Cal.CalLines) {
-        CalFuzzCheck(line.NumPoints >= 0 && line.NumPoints <= gmMaxLinePoints);
-        CalFuzzCheck(line.LineType == gtlMeridian || line.LineType == gtlParallel);
+        C.Expect(line.NumPoints >= 0 && line.NumPoints <= gmMaxLinePoints,
+                 "NumPoints of a line out of range");
+        C.Expect(line.LineType == gtlMeridian || line.LineType == gtlParallel,
+                 "line type out of range");
     }
 }
 
 // Every conversion at a few pixels and positions, some of them taken from
 // the section itself: a result reported valid must be finite, an invalid one
 // 0. Pixel results are integers; the sanitizers watch how they are made.
-inline void CalFuzzProbeConversions(const TGeoMap& Map) {
+void CalFuzzProbeConversions(const TGeoMap& Map, Checker& C) {
     const TCalibData& cal = Map.CalibData();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -83,10 +74,12 @@ inline void CalFuzzProbeConversions(const TGeoMap& Map) {
     for (const TPoint& p : pixels) {
         bool valid = true;
         const double lat = Map.CalcLatitude(p, valid);
-        CalFuzzCheck(valid ? std::isfinite(lat) : lat == 0.0);
+        C.Expect(valid ? std::isfinite(lat) : lat == 0.0,
+                 "CalcLatitude: a valid result not finite, or an invalid one not 0");
         valid = true;
         const double lon = Map.CalcLongitude(p, valid);
-        CalFuzzCheck(valid ? std::isfinite(lon) : lon == 0.0);
+        C.Expect(valid ? std::isfinite(lon) : lon == 0.0,
+                 "CalcLongitude: a valid result not finite, or an invalid one not 0");
         Map.CalcUTMyFromNorthingX(5000000.0, p.X);
         Map.CalcUTMxFromEastingY(500000.0, p.Y);
     }
@@ -112,14 +105,14 @@ inline void CalFuzzProbeConversions(const TGeoMap& Map) {
 
 // Does Lower (lower-cased input) hold Word at all? A field whose tag name
 // does not occur cannot have been read.
-inline bool CalFuzzMentions(std::string_view Lower, std::string_view Word) {
+bool CalFuzzMentions(std::string_view Lower, std::string_view Word) {
     return Lower.find(Word) != std::string_view::npos;
 }
 
 // Writes Cal with the stream writer and reads it back: the section must
 // come back with the same lines, points, quad pixels, model, ellipsoid and
 // zone (positions carry five decimals, so only their count is compared).
-inline void CalFuzzRoundTrip(const TCalibData& Cal, TCalibModel Model) {
+void CalFuzzRoundTrip(const TCalibData& Cal, TCalibModel Model, Checker& C) {
     TMemoryStream out;
     WriteRawCalDataToStream(out, "fuzz", Cal, Model);
     out.SetPosition(0);
@@ -129,27 +122,37 @@ inline void CalFuzzRoundTrip(const TCalibData& Cal, TCalibModel Model) {
     try {
         found = ParseCalibData(&out, "fuzz", back, backModel);
     } catch (const ENRVGeoMapError&) {
-        CalFuzzCheck(false); // the writer made a section its reader refuses
+        C.Expect(false, "the reader refuses a section the writer made");
     }
-    CalFuzzCheck(found);
-    CalFuzzCheck(backModel == Model && back.Ellipsoid == Cal.Ellipsoid);
-    CalFuzzCheck(back.NumCalLines == Cal.NumCalLines && back.NumCalQuads == Cal.NumCalQuads);
+    C.Expect(found, "the reader does not find a section the writer made");
+    C.Expect(backModel == Model && back.Ellipsoid == Cal.Ellipsoid,
+             "model or ellipsoid differs after writing and reading");
+    C.Expect(back.NumCalLines == Cal.NumCalLines && back.NumCalQuads == Cal.NumCalQuads,
+             "line or quad count differs after writing and reading");
     for (int32_t i = 1; i <= Cal.NumCalLines; ++i) {
         const TCalibLine& a = Cal.CalLines[i];
         const TCalibLine& b = back.CalLines[i];
-        CalFuzzCheck(a.LineType == b.LineType && a.NumPoints == b.NumPoints);
-        CalFuzzCheck(!std::isfinite(a.LineValue) || a.LineValue == b.LineValue);
+        C.Expect(a.LineType == b.LineType && a.NumPoints == b.NumPoints,
+                 "a line differs after writing and reading");
+        C.Expect(!std::isfinite(a.LineValue) || a.LineValue == b.LineValue,
+                 "a line value differs after writing and reading");
         for (int32_t k = 1; k <= a.NumPoints; ++k)
-            CalFuzzCheck(a.CalPoints[k] == b.CalPoints[k]);
+            C.Expect(a.CalPoints[k] == b.CalPoints[k],
+                     "a line point differs after writing and reading");
     }
     for (int32_t k = 1; k <= Cal.NumCalQuads; ++k)
-        CalFuzzCheck(Cal.CalQuads[k].MapX == back.CalQuads[k].MapX &&
-                     Cal.CalQuads[k].MapY == back.CalQuads[k].MapY);
+        C.Expect(Cal.CalQuads[k].MapX == back.CalQuads[k].MapX &&
+                     Cal.CalQuads[k].MapY == back.CalQuads[k].MapY,
+                 "a quad's pixel differs after writing and reading");
     if (Cal.UTMZone >= 1 && Cal.UTMZone <= 60)
-        CalFuzzCheck(back.UTMZone == Cal.UTMZone && back.UTMSouth == Cal.UTMSouth);
+        C.Expect(back.UTMZone == Cal.UTMZone && back.UTMSouth == Cal.UTMSouth,
+                 "UTM zone differs after writing and reading");
 }
 
-inline int FuzzCalFileOne(const uint8_t* Data, std::size_t Size) {
+} // namespace
+
+int FuzzCalFileOne(const uint8_t* Data, std::size_t Size) {
+    Checker c;
     TMemoryStream in;
     if (Size > 0)
         in.WriteBuffer(Data, static_cast<int64_t>(Size));
@@ -168,20 +171,24 @@ inline int FuzzCalFileOne(const uint8_t* Data, std::size_t Size) {
     } catch (const ENRVGeoMapError&) {
         failed = true;
     }
-    CalFuzzCheckRecord(cal, model);
-    CalFuzzCheck(in.Position() >= 0 && in.Position() <= in.Size());
+    CalFuzzCheckRecord(cal, model, c);
+    if (!c.Ok()) // the checks below index the record by its counts
+        return c.Result("calfile");
+    c.Expect(in.Position() >= 0 && in.Position() <= in.Size(), "stream position out of range");
     if (!found && !failed) // no header met: nothing may have changed
-        CalFuzzCheck(cal == before && model == cmMillerCylindrical);
+        c.Expect(cal == before && model == cmMillerCylindrical,
+                 "no section found, but the record changed");
     if (!CalFuzzMentions(lower, "calquads"))
-        CalFuzzCheck(cal.NumCalQuads == before.NumCalQuads && cal.CalQuads == before.CalQuads);
+        c.Expect(cal.NumCalQuads == before.NumCalQuads && cal.CalQuads == before.CalQuads,
+                 "quads changed without a CalQuads tag");
     if (!CalFuzzMentions(lower, "corners"))
-        CalFuzzCheck(cal.Corners == before.Corners);
+        c.Expect(cal.Corners == before.Corners, "corners changed without a Corners tag");
     if (!CalFuzzMentions(lower, "resolution"))
-        CalFuzzCheck(cal.Resolution == before.Resolution);
+        c.Expect(cal.Resolution == before.Resolution, "resolution changed without its tag");
     if (!CalFuzzMentions(lower, "utmzone"))
-        CalFuzzCheck(cal.UTMZone == before.UTMZone);
+        c.Expect(cal.UTMZone == before.UTMZone, "UTM zone changed without its tag");
     if (!CalFuzzMentions(lower, "ellipsoid"))
-        CalFuzzCheck(cal.Ellipsoid == before.Ellipsoid);
+        c.Expect(cal.Ellipsoid == before.Ellipsoid, "ellipsoid changed without its tag");
 
     // 2. The control's reader, headless; a fuzzed map name must never open a
     // real file.
@@ -198,18 +205,22 @@ inline int FuzzCalFileOne(const uint8_t* Data, std::size_t Size) {
             loaded = true;
         } catch (const ENRVGeoMapError&) {
         }
-        CalFuzzCheckRecord(map.CalibData(), map.CalibModel());
+        CalFuzzCheckRecord(map.CalibData(), map.CalibModel(), c);
+        if (!c.Ok())
+            return c.Result("calfile");
         if (loaded) // short lines are dropped by the control's reader
             for (int32_t i = 1; i <= map.CalibData().NumCalLines; ++i)
-                CalFuzzCheck(map.CalibData().CalLines[i].NumPoints >= 3);
-        CalFuzzCheck(map.MapImgWidth() == 0 && map.MapImgHeight() == 0);
-        CalFuzzProbeConversions(map);
+                c.Expect(map.CalibData().CalLines[i].NumPoints >= 3,
+                         "the control kept a line of fewer than 3 points");
+        c.Expect(map.MapImgWidth() == 0 && map.MapImgHeight() == 0,
+                 "the control opened a map image");
+        CalFuzzProbeConversions(map, c);
     }
 
     // 3. What the writer makes of a record the reader accepted.
     if (found && !failed)
-        CalFuzzRoundTrip(cal, model);
-    return 0;
+        CalFuzzRoundTrip(cal, model, c);
+    return c.Result("calfile");
 }
 
 } // namespace cartaris::fuzz
