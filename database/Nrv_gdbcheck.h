@@ -55,6 +55,26 @@ enum TgdbFault : uint8_t {
 /// The number of kinds of faults (gftMoreIndexFaults is none).
 inline constexpr std::size_t GDB_FAULTCOUNT = gftMoreIndexFaults;
 
+/// Whether opening the database through TGeoDB mends a fault of this kind:
+/// it creates a missing file (a missing summary file empty, so its items are
+/// lost), completes a header cut short, drops a partial record, raises
+/// HighestID and rebuilds the indexes. Identifiers, names and blocks it
+/// leaves as they stand. A file that exists but cannot be read is not
+/// mended: opening fails.
+constexpr bool OpeningRepairs(TgdbFault Fault) noexcept {
+    switch (Fault) {
+    case gftIdNotPositive:
+    case gftIdTwice:
+    case gftNameTooLong:
+    case gftNegativeCount:
+    case gftNoBlock:
+    case gftBlockOutside:
+        return false;
+    default:
+        return true;
+    }
+}
+
 /// One problem the checker found.
 struct TgdbProblem {
     TgdbFault Fault = gftUnreadable;
