@@ -178,26 +178,6 @@ std::vector<uint8_t> ReadFileHead(const std::string& Path, int64_t Count) {
     return buf;
 }
 
-int64_t ReadSummaryFile(const std::string& Path, const std::function<void(const uint8_t*)>& Each) {
-    RefuseFolder(Path);
-    TFileStream f(Path, fmOpenRead);
-    const int64_t size = f.Size();
-    f.SetPosition(0);
-    const int64_t n = size / SumRecSize;
-    constexpr int64_t sliceRecs = 8192;
-    std::vector<uint8_t> buf(static_cast<std::size_t>(std::min(n, sliceRecs) * SumRecSize));
-    for (int64_t done = 0; done < n;) {
-        const int64_t want = std::min(sliceRecs, n - done);
-        const int64_t got = f.Read(buf.data(), want * SumRecSize) / SumRecSize;
-        for (int64_t i = 0; i < got; ++i)
-            Each(buf.data() + i * SumRecSize);
-        if (got < want)
-            break; // shrank while reading
-        done += got;
-    }
-    return size;
-}
-
 bool ReadBlock(TFileStream& F, int64_t Offset, int64_t Length,
                const std::function<void(const uint8_t*, int64_t, int64_t)>& Take) {
     std::vector<uint8_t> buf(static_cast<std::size_t>(std::min(Length, BlobBufSize)));

@@ -4,6 +4,7 @@
 
 #include "Nrv_geodb.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,7 +80,25 @@ std::vector<uint8_t> ReadFileHead(const std::string& Path, int64_t Count);
 /// Calls Each with the 120 bytes of every whole record of the summary file,
 /// in order, reading it in slices so that a large file is never held whole.
 /// Returns the file's length. Throws EInOutError.
-int64_t ReadSummaryFile(const std::string& Path, const std::function<void(const uint8_t*)>& Each);
+template <class Visit> int64_t ReadSummaryFile(const std::string& Path, Visit Each) {
+    RefuseFolder(Path);
+    TFileStream f(Path, fmOpenRead);
+    const int64_t size = f.Size();
+    f.SetPosition(0);
+    const int64_t n = size / SumRecSize;
+    constexpr int64_t sliceRecs = 8192;
+    std::vector<uint8_t> buf(static_cast<std::size_t>(std::min(n, sliceRecs) * SumRecSize));
+    for (int64_t done = 0; done < n;) {
+        const int64_t want = std::min(sliceRecs, n - done);
+        const int64_t got = f.Read(buf.data(), want * SumRecSize) / SumRecSize;
+        for (int64_t i = 0; i < got; ++i)
+            Each(buf.data() + i * SumRecSize);
+        if (got < want)
+            break; // shrank while reading
+        done += got;
+    }
+    return size;
+}
 
 /// Whole 8-byte entries of an index file; Partial tells whether bytes of a
 /// further entry follow. Throws EInOutError.
