@@ -336,6 +336,7 @@ int RunBBox(const DbOptions& O) {
         PrintLine(*db, e);
     return 0;
 }
+
 // ---------------------------------------------------------------------------
 // delete, gc, check
 
