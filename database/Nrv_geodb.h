@@ -28,10 +28,10 @@
 // raises HighestID to the largest identifier in use, and checks every index
 // entry against the records (count, permutation, order, key), rebuilding the
 // indexes that disagree. CheckGeoDB (Nrv_gdbcheck.h) reports what is broken
-// without opening, so without repairing anything. The flushes make the order hold against a power
-// failure as well; while lazy writing is on they are left out (the order
-// still protects against a killed process) and made at the moments the
-// indexes are saved.
+// without opening, so without repairing anything. The flushes make the order
+// hold against a power failure as well; while lazy writing is on they are
+// left out (the order still protects against a killed process) and made at
+// the moments the indexes are saved.
 //
 // Garbage collection writes a new data file and a new summary file beside the
 // old ones (B.nrvgdd.gctmp, B.nrvgds.gctmp), renames the new summary file to
