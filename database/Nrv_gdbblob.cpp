@@ -121,24 +121,27 @@ TMetaInfo ReadMeta(TFileStream& d, int32_t Offset) {
     return DecodeMeta(meta);
 }
 
-int32_t BlobPercent(int32_t Size, int64_t Remaining) {
-    return Rnd(std::max(0.0, static_cast<double>(Size - Remaining) / Size) * 100.0);
-}
-
 } // namespace
+
+bool TGeoDB::ReadBlobBytes(TFileStream& D, const TgdbData& Rec,
+                           const std::function<void(const uint8_t*, int64_t, int64_t)>& Take) {
+    const double size = Rec.Size;
+    return ReadBlock(D, int64_t{Rec.BlobOffset} + MetaSize, Rec.Size,
+                     [&](const uint8_t* Bytes, int64_t Count, int64_t Done) {
+                         Take(Bytes, Count, Done);
+                         Progress(Rnd(static_cast<double>(Done) / size * 100.0));
+                     });
+}
 
 bool TGeoDB::RetrieveBLOB(int32_t DBEntry, const std::string& Filepath, TMetaInfo& MetaInfo) {
     if (!IsOpen())
         return false;
     TFileStream d(FNameGDD, fmOpenRead);
-    const int32_t e = std::max(DBEntry, 1);
-    if (e > FNumSumItems)
-        return false;
-    const TgdbData& rec = FSumData[static_cast<std::size_t>(e - 1)];
-    if (rec.ItemKind != gitBLOB || !BlockHeld(rec, d.Size()))
+    const TgdbData* rec = BlockRecord(std::max(DBEntry, 1), true);
+    if (rec == nullptr || !BlockHeld(*rec, d.Size()))
         return false;
     Progress(0);
-    MetaInfo = ReadMeta(d, rec.BlobOffset);
+    MetaInfo = ReadMeta(d, rec->BlobOffset);
 
     std::string path = Filepath;
     if (path.empty() || path.back() == '\\' || path.back() == '/') {
@@ -146,27 +149,17 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, const std::string& Filepath, TMetaInf
         // folder delimiter is '/'.
         if (!path.empty())
             path.back() = '/';
-        path += ReduceStringToFN83CompliantChars(rec.Name.str());
+        path += ReduceStringToFN83CompliantChars(rec->Name.str());
     }
     if (path.empty())
         throw ENRVGeoDBError(Msg("RetrieveBLOB", "invalid filename."));
 
-    bool complete = true;
+    bool complete = false;
     {
         TFileStream t(path, fmCreate);
-        std::vector<uint8_t> buf(BlobBufSize);
-        int64_t r = rec.Size;
-        while (r > 0) {
-            const int64_t got = d.Read(buf.data(), BlobBufSize);
-            if (got == 0) {
-                complete = false; // the data file shrank meanwhile
-                break;
-            }
-            const int64_t w = std::min(got, r);
-            t.WriteBuffer(buf.data(), w);
-            r -= w;
-            Progress(BlobPercent(rec.Size, r));
-        }
+        complete = ReadBlobBytes(d, *rec, [&t](const uint8_t* Bytes, int64_t Count, int64_t) {
+            t.WriteBuffer(Bytes, Count);
+        });
     }
     Progress(100);
     return complete;
@@ -180,27 +173,17 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
     bool result = false;
     {
         TFileStream d(FNameGDD, fmOpenRead);
-        const int32_t e = std::max(DBEntry, 1);
-        if (e <= FNumSumItems) {
-            const TgdbData& rec = FSumData[static_cast<std::size_t>(e - 1)];
-            if (rec.ItemKind == gitBLOB && BlockHeld(rec, d.Size())) {
-                MetaInfo = ReadMeta(d, rec.BlobOffset);
-                if (SizeOfBLOBData < rec.Size)
-                    throw ENRVGeoDBError(
-                        Msg("RetrieveBLOB", "BLOB to be retrieved is larger than SizeOfBlobData."));
-                auto* dst = static_cast<uint8_t*>(PBLOBData);
-                int64_t r = rec.Size;
-                result = true;
-                while (r > 0) {
-                    const int64_t got = d.Read(dst + (rec.Size - r), std::min(r, BlobBufSize));
-                    if (got == 0) {
-                        result = false;
-                        break;
-                    }
-                    r -= got;
-                    Progress(BlobPercent(rec.Size, r));
-                }
-            }
+        const TgdbData* rec = BlockRecord(std::max(DBEntry, 1), true);
+        if (rec != nullptr && BlockHeld(*rec, d.Size())) {
+            MetaInfo = ReadMeta(d, rec->BlobOffset);
+            if (SizeOfBLOBData < rec->Size)
+                throw ENRVGeoDBError(
+                    Msg("RetrieveBLOB", "BLOB to be retrieved is larger than SizeOfBlobData."));
+            auto* dst = static_cast<uint8_t*>(PBLOBData);
+            result =
+                ReadBlobBytes(d, *rec, [dst](const uint8_t* Bytes, int64_t Count, int64_t Done) {
+                    std::copy_n(Bytes, Count, dst + (Done - Count));
+                });
         }
     }
     Progress(100);
@@ -214,27 +197,15 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, TMemoryStream& B
     bool result = false;
     {
         TFileStream d(FNameGDD, fmOpenRead);
-        const int32_t e = std::max(DBEntry, 1);
-        if (e <= FNumSumItems) {
-            const TgdbData& rec = FSumData[static_cast<std::size_t>(e - 1)];
-            if (rec.ItemKind == gitBLOB && BlockHeld(rec, d.Size())) {
-                BlobStream.SetSize(rec.Size);
-                BlobStream.SetPosition(0);
-                MetaInfo = ReadMeta(d, rec.BlobOffset);
-                std::vector<uint8_t> buf(BlobBufSize);
-                int64_t r = rec.Size;
-                result = true;
-                while (r > 0) {
-                    const int64_t got = d.Read(buf.data(), std::min(r, BlobBufSize));
-                    if (got == 0) {
-                        result = false;
-                        break;
-                    }
-                    BlobStream.WriteBuffer(buf.data(), got);
-                    r -= got;
-                    Progress(BlobPercent(rec.Size, r));
-                }
-            }
+        const TgdbData* rec = BlockRecord(std::max(DBEntry, 1), true);
+        if (rec != nullptr && BlockHeld(*rec, d.Size())) {
+            BlobStream.SetSize(rec->Size);
+            BlobStream.SetPosition(0);
+            MetaInfo = ReadMeta(d, rec->BlobOffset);
+            result =
+                ReadBlobBytes(d, *rec, [&BlobStream](const uint8_t* Bytes, int64_t Count, int64_t) {
+                    BlobStream.WriteBuffer(Bytes, Count);
+                });
         }
     }
     // The closing report is 0, as hosts of this operation have always seen it.
@@ -243,30 +214,26 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, TMemoryStream& B
 }
 
 bool TGeoDB::GetMetaInfo(int32_t DBEntry, TMetaInfo& MetaInfo) {
-    if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems)
-        return false;
-    const TgdbData& rec = FSumData[static_cast<std::size_t>(DBEntry - 1)];
-    if (rec.ItemKind != gitBLOB)
+    const TgdbData* rec = BlockRecord(DBEntry, true);
+    if (rec == nullptr)
         return false;
     TFileStream d(FNameGDD, fmOpenRead);
-    if (!BlockHeld(rec, d.Size()))
+    if (!BlockHeld(*rec, d.Size()))
         return false;
-    MetaInfo = ReadMeta(d, rec.BlobOffset);
+    MetaInfo = ReadMeta(d, rec->BlobOffset);
     return true;
 }
 
 bool TGeoDB::UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo) {
-    if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems)
-        return false;
-    const TgdbData& rec = FSumData[static_cast<std::size_t>(DBEntry - 1)];
-    if (rec.ItemKind != gitBLOB)
+    const TgdbData* rec = BlockRecord(DBEntry, true);
+    if (rec == nullptr)
         return false;
     TFileStream d(FNameGDD, fmOpenReadWrite);
-    if (!BlockHeld(rec, d.Size()))
+    if (!BlockHeld(*rec, d.Size()))
         return false;
     uint8_t meta[MetaSize];
     EncodeMeta(MetaInfo, meta);
-    d.SetPosition(rec.BlobOffset);
+    d.SetPosition(rec->BlobOffset);
     d.WriteBuffer(meta, MetaSize);
     return true;
 }

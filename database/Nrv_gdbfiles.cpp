@@ -2,6 +2,7 @@
 
 #include "Plt_files.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -73,7 +74,7 @@ void EncodeData(const TgdbData& d, uint8_t* p) noexcept {
     PutF32(p + 100, d.LongLow);
     PutF32(p + 104, d.LongHigh);
     p[108] = d.ItemKind;
-    PutI32(p + 112, d.NumPoints);
+    PutI32(p + 112, StoredCount(d));
     p[116] = d.Closed ? 1 : 0;
 }
 
@@ -92,10 +93,14 @@ TgdbData DecodeData(const uint8_t* p) {
     d.LongLow = GetF32(p + 100);
     d.LongHigh = GetF32(p + 104);
     d.ItemKind = static_cast<TgdbItem>(p[108]);
-    d.NumPoints = GetI32(p + 112);
+    SetCount(d, GetI32(p + 112));
     // Any non-zero byte reads as true; a bool must never hold another value.
     d.Closed = p[116] != 0;
     return d;
+}
+
+uint8_t StoredNameLength(const uint8_t* p) noexcept {
+    return p[4];
 }
 
 void EncodeHeader(const TgdbSystemData& h, uint8_t* p) noexcept {
@@ -115,6 +120,13 @@ TgdbSystemData DecodeHeader(const uint8_t* p) {
     h.Revision = GetI32(p + 72);
     std::memcpy(h.Reserved.data(), p + 76, h.Reserved.size());
     return h;
+}
+
+TgdbSystemData DecodeHead(const std::vector<uint8_t>& Head, const TgdbSystemData& Fallback) {
+    uint8_t h[HeaderSize];
+    EncodeHeader(Fallback, h);
+    std::copy_n(Head.begin(), std::min<std::size_t>(Head.size(), HeaderSize), h);
+    return DecodeHeader(h);
 }
 
 void EncodeMeta(const TMetaInfo& m, uint8_t* p) noexcept {
@@ -143,7 +155,13 @@ bool SameRecord(const TgdbData& a, const TgdbData& b) noexcept {
     return std::memcmp(ea, eb, SumRecSize) == 0;
 }
 
+void RefuseFolder(const std::string& Path) {
+    if (TSearchRec r; FindFile(Path, r) && r.Directory)
+        throw EInOutError("cannot read", Path, EISDIR);
+}
+
 std::vector<uint8_t> ReadFile(const std::string& Path) {
+    RefuseFolder(Path);
     TFileStream f(Path, fmOpenRead);
     const int64_t n = f.Size();
     std::vector<uint8_t> buf(static_cast<std::size_t>(n));
@@ -158,6 +176,20 @@ std::vector<uint8_t> ReadFileHead(const std::string& Path, int64_t Count) {
     std::vector<uint8_t> buf(static_cast<std::size_t>(Count));
     buf.resize(static_cast<std::size_t>(f.Read(buf.data(), Count)));
     return buf;
+}
+
+bool ReadBlock(TFileStream& F, int64_t Offset, int64_t Length,
+               const std::function<void(const uint8_t*, int64_t, int64_t)>& Take) {
+    std::vector<uint8_t> buf(static_cast<std::size_t>(std::min(Length, BlobBufSize)));
+    F.SetPosition(Offset);
+    for (int64_t done = 0; done < Length;) {
+        const int64_t want = std::min(Length - done, BlobBufSize);
+        if (F.Read(buf.data(), want) != want)
+            return false; // the file shrank meanwhile
+        done += want;
+        Take(buf.data(), want, done);
+    }
+    return true;
 }
 
 void RenameOver(const std::string& From, const std::string& To) {

@@ -4,8 +4,11 @@
 
 #include "Nrv_geodb.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace cartaris::gdbfile {
@@ -35,12 +38,28 @@ float GetF32(const uint8_t* p) noexcept;
 void PutF64(uint8_t* p, double v) noexcept;
 double GetF64(const uint8_t* p) noexcept;
 
+/// The count a record stores (see TgdbData::NumPoints).
+inline int32_t StoredCount(const TgdbData& d) noexcept {
+    return d.ItemKind == gitBLOB ? d.Size : d.NumPoints;
+}
+/// Sets both names of the count.
+inline void SetCount(TgdbData& d, int32_t n) noexcept {
+    d.NumPoints = n;
+    d.Size = n;
+}
+
 /// 120 bytes; unused name characters are spaces, padding zero.
 void EncodeData(const TgdbData& d, uint8_t* p) noexcept;
 TgdbData DecodeData(const uint8_t* p);
+/// The name's length byte of an encoded record as it stands (DecodeData cuts
+/// a longer one to 59).
+uint8_t StoredNameLength(const uint8_t* p) noexcept;
 /// 260 bytes.
 void EncodeHeader(const TgdbSystemData& h, uint8_t* p) noexcept;
 TgdbSystemData DecodeHeader(const uint8_t* p);
+/// The header from the first bytes of a data file; the bytes a file cut short
+/// lacks come from Fallback.
+TgdbSystemData DecodeHead(const std::vector<uint8_t>& Head, const TgdbSystemData& Fallback);
 /// 1024 bytes; unused characters zero.
 void EncodeMeta(const TMetaInfo& m, uint8_t* p) noexcept;
 TMetaInfo DecodeMeta(const uint8_t* p);
@@ -48,10 +67,61 @@ TMetaInfo DecodeMeta(const uint8_t* p);
 /// Same fields, reals compared bit for bit.
 bool SameRecord(const TgdbData& a, const TgdbData& b) noexcept;
 
+/// Throws EInOutError (EISDIR) when Path names a folder. A folder opens for
+/// reading, but seeking tells no length of it (its end lies near 2^63), so
+/// every reader that sizes a buffer from a file's length calls this first.
+void RefuseFolder(const std::string& Path);
+
 /// The whole file. Throws EInOutError.
 std::vector<uint8_t> ReadFile(const std::string& Path);
 /// Up to Count bytes from the start of the file (fewer when it is shorter).
 std::vector<uint8_t> ReadFileHead(const std::string& Path, int64_t Count);
+
+/// Calls Each with the 120 bytes of every whole record of the summary file,
+/// in order, reading it in slices so that a large file is never held whole.
+/// Returns the file's length. Throws EInOutError.
+template <class Visit> int64_t ReadSummaryFile(const std::string& Path, Visit Each) {
+    RefuseFolder(Path);
+    TFileStream f(Path, fmOpenRead);
+    const int64_t size = f.Size();
+    f.SetPosition(0);
+    const int64_t n = size / SumRecSize;
+    constexpr int64_t sliceRecs = 8192;
+    std::vector<uint8_t> buf(static_cast<std::size_t>(std::min(n, sliceRecs) * SumRecSize));
+    for (int64_t done = 0; done < n;) {
+        const int64_t want = std::min(sliceRecs, n - done);
+        const int64_t got = f.Read(buf.data(), want * SumRecSize) / SumRecSize;
+        for (int64_t i = 0; i < got; ++i)
+            Each(buf.data() + i * SumRecSize);
+        if (got < want)
+            break; // shrank while reading
+        done += got;
+    }
+    return size;
+}
+
+/// Whole 8-byte entries of an index file; Partial tells whether bytes of a
+/// further entry follow. Throws EInOutError.
+template <class Rec> std::vector<Rec> ReadIndexFile(const std::string& Path, bool& Partial) {
+    const std::vector<uint8_t> raw = ReadFile(Path);
+    Partial = raw.size() % IxRecSize != 0;
+    std::vector<Rec> ix(raw.size() / IxRecSize);
+    for (std::size_t i = 0; i < ix.size(); ++i) {
+        const uint8_t* p = raw.data() + i * IxRecSize;
+        if constexpr (std::is_same_v<Rec, TIxItemIDRec>)
+            ix[i] = TIxItemIDRec{GetI32(p), GetI32(p + 4)};
+        else
+            ix[i] = TIxLLRec{GetF32(p), GetI32(p + 4)};
+    }
+    return ix;
+}
+
+/// Reads Length bytes of F from Offset on, BlobBufSize at a time (a multiple
+/// of the point size), handing each slice to Take(Bytes, Count, Done), Done
+/// counting the bytes handed over so far with this slice. False, the slice
+/// cut short not handed over, when the file ends first.
+bool ReadBlock(TFileStream& F, int64_t Offset, int64_t Length,
+               const std::function<void(const uint8_t*, int64_t, int64_t)>& Take);
 
 /// Writes Bytes to Path + Suffix, optionally flushes it, and renames it over
 /// Path, so that Path holds either the old or the new bytes. Throws

@@ -101,15 +101,18 @@ void BuildIndex(std::vector<Rec>& Ix, const std::vector<TgdbData>& Recs, int k =
     MergeTail(Ix, 0);
 }
 
-/// Whether index k holds exactly one entry per record, in key order, each
-/// with the key its record carries now (compared bit for bit).
-template <class Rec>
-bool IndexAgrees(const std::vector<Rec>& Ix, const std::vector<TgdbData>& Recs, int k = 0) {
+/// Walks index k (0: item identifiers) against the records, which must be as
+/// many as its entries, calling Fault(F, i, r) for each fault F of entry i
+/// (zero-based) naming record r: gftIndexRange (the entry's other checks are
+/// then skipped), gftIndexTwice, gftIndexKey (compared bit for bit),
+/// gftIndexOrder (against entry i - 1). Stops when Fault returns false, and
+/// returns whether it went through.
+template <class Rec, class OnFault>
+bool WalkIndex(const std::vector<Rec>& Ix, const std::vector<TgdbData>& Recs, int k,
+               OnFault Fault) {
     constexpr bool ids = std::is_same_v<Rec, TIxItemIDRec>;
     const std::size_t n = Recs.size();
-    if (Ix.size() != n)
-        return false;
-    // The keys in record order first, read sequentially: the check then looks
+    // The keys in record order first, read sequentially: the walk then looks
     // them up in index order in an array of 4-byte keys, not of records.
     std::vector<uint32_t> keys(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -121,20 +124,34 @@ bool IndexAgrees(const std::vector<Rec>& Ix, const std::vector<TgdbData>& Recs, 
     std::vector<bool> seen(n, false);
     for (std::size_t i = 0; i < n; ++i) {
         const int32_t r = Ix[i].index;
-        if (r < 0 || static_cast<std::size_t>(r) >= n || seen[static_cast<std::size_t>(r)])
+        if (r < 0 || static_cast<std::size_t>(r) >= n) {
+            if (!Fault(gftIndexRange, i, r))
+                return false;
+            continue;
+        }
+        const auto u = static_cast<std::size_t>(r);
+        if (seen[u] && !Fault(gftIndexTwice, i, r))
             return false;
-        seen[static_cast<std::size_t>(r)] = true;
+        seen[u] = true;
         uint32_t key = 0;
         if constexpr (ids)
             key = static_cast<uint32_t>(Ix[i].ItemID);
         else
             key = std::bit_cast<uint32_t>(Ix[i].LLValue);
-        if (key != keys[static_cast<std::size_t>(r)])
+        if (key != keys[u] && !Fault(gftIndexKey, i, r))
             return false;
-        if (i > 0 && EntryLess(Ix[i], Ix[i - 1]))
+        if (i > 0 && EntryLess(Ix[i], Ix[i - 1]) && !Fault(gftIndexOrder, i, r))
             return false;
     }
     return true;
+}
+
+/// Whether index k holds exactly one entry per record, in key order, each
+/// with the key its record carries now (compared bit for bit).
+template <class Rec>
+bool IndexAgrees(const std::vector<Rec>& Ix, const std::vector<TgdbData>& Recs, int k = 0) {
+    return Ix.size() == Recs.size() &&
+           WalkIndex(Ix, Recs, k, [](TgdbFault, std::size_t, int32_t) { return false; });
 }
 
 } // namespace cartaris::gdbindex

@@ -16,11 +16,6 @@ using namespace gdbfile;
 
 namespace {
 
-bool IsPolygonKind(TgdbItem k) noexcept {
-    return k == gitBorder || k == gitCity || k == gitLake || k == gitRiver || k == gitRoad ||
-           k == gitRoute;
-}
-
 constexpr int64_t MaxOffset = std::numeric_limits<int32_t>::max();
 
 } // namespace
@@ -33,7 +28,28 @@ bool operator==(const TgdbData& a, const TgdbData& b) noexcept {
            a.ClassFlag == b.ClassFlag && a.Tag == b.Tag && a.BlobOffset == b.BlobOffset &&
            a.Date == b.Date && a.StateFlag == b.StateFlag && a.LatLow == b.LatLow &&
            a.LatHigh == b.LatHigh && a.LongLow == b.LongLow && a.LongHigh == b.LongHigh &&
-           a.ItemKind == b.ItemKind && a.NumPoints == b.NumPoints && a.Closed == b.Closed;
+           a.ItemKind == b.ItemKind && a.NumPoints == b.NumPoints && a.Size == b.Size &&
+           a.Closed == b.Closed;
+}
+
+bool IsPolygonKind(TgdbItem Kind) noexcept {
+    return Kind == gitBorder || Kind == gitCity || Kind == gitLake || Kind == gitRiver ||
+           Kind == gitRoad || Kind == gitRoute;
+}
+
+int64_t BlockLength(const TgdbData& Rec) noexcept {
+    if (IsPolygonKind(Rec.ItemKind))
+        return Rec.NumPoints < 0 ? -1 : PointSize * Rec.NumPoints;
+    if (Rec.ItemKind == gitBLOB)
+        return Rec.Size < 0 ? -1 : MetaSize + Rec.Size;
+    return 0;
+}
+
+bool BlockHeld(const TgdbData& Rec, int64_t DataSize) noexcept {
+    const int64_t len = BlockLength(Rec);
+    if (len < 0 || (Rec.ItemKind != gitBLOB && !IsPolygonKind(Rec.ItemKind)))
+        return false;
+    return Rec.BlobOffset >= HeaderSize && Rec.BlobOffset + len <= DataSize;
 }
 
 void ClearGdbData(TgdbData& GdbData) {
@@ -76,24 +92,6 @@ std::string GeoLongitude(double Longit, TDegreeFormat Format, int32_t Decimals) 
 // ---------------------------------------------------------------------------
 // The writers
 
-bool TGeoDB::BlockHeld(const TgdbData& Rec, int64_t DataSize) noexcept {
-    if (Rec.BlobOffset < HeaderSize)
-        return false;
-    int64_t len = 0;
-    if (IsPolygonKind(Rec.ItemKind)) {
-        if (Rec.NumPoints < 0)
-            return false;
-        len = PointSize * Rec.NumPoints;
-    } else if (Rec.ItemKind == gitBLOB) {
-        if (Rec.Size < 0)
-            return false;
-        len = MetaSize + Rec.Size;
-    } else {
-        return false;
-    }
-    return static_cast<int64_t>(Rec.BlobOffset) + len <= DataSize;
-}
-
 TgdbData TGeoDB::BuildRecord(const TgdbName& Name, TgdbItem ItemKind, uint8_t ClassNumber,
                              TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh,
                              float LongLow, float LongHigh, float Altitude, int32_t UserTag) const {
@@ -110,7 +108,7 @@ TgdbData TGeoDB::BuildRecord(const TgdbName& Name, TgdbItem ItemKind, uint8_t Cl
     r.LongHigh = LongHigh;
     r.Altitude = Altitude;
     r.ItemKind = ItemKind;
-    r.NumPoints = 0;
+    SetCount(r, 0);
     r.Closed = false;
     return r;
 }
@@ -142,7 +140,7 @@ void TGeoDB::WriteBlock(std::string_view Operation, TgdbData& Rec, const TgdbPol
         if (n > (MaxOffset - off) / PointSize)
             throw ENRVGeoDBError(Msg(Operation, "polygon too large."));
         Rec.BlobOffset = static_cast<int32_t>(off);
-        Rec.NumPoints = static_cast<int32_t>(n);
+        SetCount(Rec, static_cast<int32_t>(n));
         // Points go out in slices rather than one system call each; every
         // point is reported once the slice holding it is written.
         constexpr int64_t slice = 2048;
@@ -170,7 +168,7 @@ void TGeoDB::WriteBlock(std::string_view Operation, TgdbData& Rec, const TgdbPol
                 if (sr.Size > MaxOffset)
                     throw ENRVGeoDBError(Msg(Operation, "BLOB too large."));
                 Rec.Date = sr.Time;
-                Rec.Size = static_cast<int32_t>(sr.Size);
+                SetCount(Rec, static_cast<int32_t>(sr.Size));
             }
             TFileStream d(FNameGDD, fmOpenReadWrite);
             const int64_t off = d.Seek(0, soEnd);
@@ -196,7 +194,7 @@ void TGeoDB::WriteBlock(std::string_view Operation, TgdbData& Rec, const TgdbPol
             }
             // The bytes actually stored, should the file have changed since
             // it was looked up.
-            Rec.Size = static_cast<int32_t>(copied);
+            SetCount(Rec, static_cast<int32_t>(copied));
             if (!FLazyWrite)
                 d.FlushToDisk();
         } else {
@@ -206,7 +204,7 @@ void TGeoDB::WriteBlock(std::string_view Operation, TgdbData& Rec, const TgdbPol
             if (off > MaxOffset)
                 throw ENRVGeoDBError(Msg(Operation, "data file too large."));
             Rec.BlobOffset = static_cast<int32_t>(off);
-            Rec.Size = SizeOfBLOBData;
+            SetCount(Rec, SizeOfBLOBData);
             d.WriteBuffer(meta, MetaSize);
             const auto* src = static_cast<const uint8_t*>(PBLOBData);
             int64_t k = 0;
@@ -488,6 +486,13 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
         SaveIndexes();
 }
 
+const TgdbData* TGeoDB::BlockRecord(int32_t DBEntry, bool Blob) const noexcept {
+    if (DBEntry < 1 || DBEntry > FNumSumItems)
+        return nullptr;
+    const TgdbData& rec = FSumData[static_cast<std::size_t>(DBEntry - 1)];
+    return (Blob ? rec.ItemKind == gitBLOB : IsPolygonKind(rec.ItemKind)) ? &rec : nullptr;
+}
+
 bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
     if (!IsOpen())
         return false;
@@ -495,30 +500,25 @@ bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
     bool result = false;
     {
         TFileStream f(FNameGDD, fmOpenRead);
-        const int32_t e = std::max(DBEntry, 1);
-        if (e <= FNumSumItems) {
-            const TgdbData& rec = FSumData[static_cast<std::size_t>(e - 1)];
-            // A block the data file does not hold whole is never read: the
-            // record is damaged, and reading would run past the end.
-            if (IsPolygonKind(rec.ItemKind) && rec.BlobOffset >= 0 && BlockHeld(rec, f.Size())) {
-                const int64_t n = rec.NumPoints;
-                std::vector<uint8_t> raw(static_cast<std::size_t>(n * PointSize));
-                f.SetPosition(rec.BlobOffset);
-                if (f.Read(raw.data(), n * PointSize) == n * PointSize) {
-                    TgdbPolygon poly(static_cast<std::size_t>(n));
-                    const int64_t step = n / 100 + 1;
-                    for (int64_t i = 0; i < n; ++i) {
-                        poly[static_cast<std::size_t>(i)] =
-                            TSCoords{GetF32(raw.data() + i * PointSize),
-                                     GetF32(raw.data() + i * PointSize + 4)};
+        const TgdbData* rec = BlockRecord(std::max(DBEntry, 1), false);
+        if (rec != nullptr && BlockHeld(*rec, f.Size())) {
+            const int64_t n = rec->NumPoints;
+            const int64_t step = n / 100 + 1;
+            TgdbPolygon poly(static_cast<std::size_t>(n));
+            result = ReadBlock(
+                f, rec->BlobOffset, n * PointSize,
+                [&](const uint8_t* Bytes, int64_t Count, int64_t Done) {
+                    const int64_t first = (Done - Count) / PointSize;
+                    for (int64_t i = first; i < Done / PointSize; ++i) {
+                        const uint8_t* p = Bytes + (i - first) * PointSize;
+                        poly[static_cast<std::size_t>(i)] = TSCoords{GetF32(p), GetF32(p + 4)};
                         if ((i + 1) % step == 0)
                             Progress(
                                 Rnd(static_cast<double>(i + 1) * 100.0 / static_cast<double>(n)));
                     }
-                    Polygon = std::move(poly);
-                    result = true;
-                }
-            }
+                });
+            if (result)
+                Polygon = std::move(poly);
         }
     }
     Progress(100);

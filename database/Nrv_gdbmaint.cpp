@@ -109,16 +109,14 @@ void TGeoDB::GarbageCollection() {
         const int64_t oldSize = old.Size();
         for (std::size_t r = 0; r < recs.size(); ++r) {
             TgdbData& d = recs[r];
-            if (d.ItemKind == gitBLOB || (d.ItemKind <= gitRoute && d.ItemKind != gitTown)) {
-                if (BlockHeld(d, oldSize))
-                    blocks.push_back(Block{
-                        d.BlobOffset,
-                        d.ItemKind == gitBLOB ? MetaSize + d.Size : PointSize * d.NumPoints, r});
-                else {
+            if (d.ItemKind == gitBLOB || IsPolygonKind(d.ItemKind)) {
+                if (BlockHeld(d, oldSize)) {
+                    blocks.push_back(Block{d.BlobOffset, BlockLength(d), r});
+                } else {
                     // Nothing to keep: the record must neither point at another
                     // block nor claim points or bytes that no block holds.
                     d.BlobOffset = -1;
-                    d.NumPoints = 0;
+                    SetCount(d, 0);
                 }
             }
         }
@@ -241,7 +239,7 @@ void TGeoDB::ExportDataDebug(const std::string& FName) {
             " LongHigh=", Num(d.LongHigh));
         if (d.ItemKind == gitBLOB)
             Put(s, " Size=", Num(d.Size));
-        else if (d.ItemKind != gitTown && d.ItemKind < gitBLOB)
+        else if (IsPolygonKind(d.ItemKind))
             Put(s, " NumPoints=", Num(d.NumPoints), " Closed=", d.Closed ? "1" : "0");
         s += "\n";
     }

@@ -120,45 +120,6 @@ void CreateEmpty(const std::string& Path) {
     TFileStream f(Path, fmCreate);
 }
 
-// Whole 8-byte index records of a file; Partial tells whether bytes of a
-// further record follow.
-template <class Rec> std::vector<Rec> ReadIndexFile(const std::string& Path, bool& Partial) {
-    const std::vector<uint8_t> raw = ReadFile(Path);
-    Partial = raw.size() % IxRecSize != 0;
-    std::vector<Rec> ix(raw.size() / IxRecSize);
-    for (std::size_t i = 0; i < ix.size(); ++i) {
-        const uint8_t* p = raw.data() + i * IxRecSize;
-        if constexpr (std::is_same_v<Rec, TIxItemIDRec>)
-            ix[i] = TIxItemIDRec{GetI32(p), GetI32(p + 4)};
-        else
-            ix[i] = TIxLLRec{GetF32(p), GetI32(p + 4)};
-    }
-    return ix;
-}
-
-// Whole records of the summary file, read in slices so that a large file is
-// never held twice. SizeOnDisk receives the file's length.
-std::vector<TgdbData> ReadSummaryFile(const std::string& Path, int64_t& SizeOnDisk) {
-    TFileStream f(Path, fmOpenRead);
-    SizeOnDisk = f.Size();
-    f.SetPosition(0);
-    const int64_t n = SizeOnDisk / SumRecSize;
-    std::vector<TgdbData> recs;
-    recs.reserve(static_cast<std::size_t>(n));
-    constexpr int64_t sliceRecs = 8192;
-    std::vector<uint8_t> buf(static_cast<std::size_t>(sliceRecs * SumRecSize));
-    for (int64_t done = 0; done < n;) {
-        const int64_t want = std::min(sliceRecs, n - done);
-        const int64_t got = f.Read(buf.data(), want * SumRecSize) / SumRecSize;
-        for (int64_t i = 0; i < got; ++i)
-            recs.push_back(DecodeData(buf.data() + i * SumRecSize));
-        if (got < want)
-            break; // shrank while reading
-        done += got;
-    }
-    return recs;
-}
-
 } // namespace
 
 void TGeoDB::Open(const std::string& Base) {
@@ -189,8 +150,11 @@ void TGeoDB::Open(const std::string& Base) {
         CreateEmpty(sumPath);
         header = TgdbSystemData{};
     }
-    int64_t sumSize = 0;
-    std::vector<TgdbData> recs = ReadSummaryFile(sumPath, sumSize);
+    std::vector<TgdbData> recs;
+    if (TSearchRec sr; FindFile(sumPath, sr))
+        recs.reserve(static_cast<std::size_t>(sr.Size / SumRecSize));
+    const int64_t sumSize =
+        ReadSummaryFile(sumPath, [&recs](const uint8_t* p) { recs.push_back(DecodeData(p)); });
 
     bool writeHeader = false;
     if (!FileExists(dataPath)) {
@@ -199,18 +163,11 @@ void TGeoDB::Open(const std::string& Base) {
         TFileStream f(dataPath, fmCreate);
         f.WriteBuffer(h, HeaderSize);
     } else {
+        // A header cut short keeps what is there and is completed from the
+        // header in memory.
         const std::vector<uint8_t> head = ReadFileHead(dataPath, HeaderSize);
-        if (head.size() < static_cast<std::size_t>(HeaderSize)) {
-            // Cut short before the header was complete: keep what is there
-            // and complete it from the header in memory.
-            uint8_t h[HeaderSize];
-            EncodeHeader(header, h);
-            std::copy(head.begin(), head.end(), h);
-            header = DecodeHeader(h);
-            writeHeader = true;
-        } else {
-            header = DecodeHeader(head.data());
-        }
+        header = DecodeHead(head, header);
+        writeHeader = head.size() < static_cast<std::size_t>(HeaderSize);
     }
 
     // Repairs of what a dead writer leaves (see the header comment).

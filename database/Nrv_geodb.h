@@ -27,10 +27,11 @@
 // Opening repairs those: it drops the partial record and the doubled record,
 // raises HighestID to the largest identifier in use, and checks every index
 // entry against the records (count, permutation, order, key), rebuilding the
-// indexes that disagree. The flushes make the order hold against a power
-// failure as well; while lazy writing is on they are left out (the order
-// still protects against a killed process) and made at the moments the
-// indexes are saved.
+// indexes that disagree. CheckGeoDB (Nrv_gdbcheck.h) reports what is broken
+// without opening, so without repairing anything. The flushes make the order
+// hold against a power failure as well; while lazy writing is on they are
+// left out (the order still protects against a killed process) and made at
+// the moments the indexes are saved.
 //
 // Garbage collection writes a new data file and a new summary file beside the
 // old ones (B.nrvgdd.gctmp, B.nrvgds.gctmp), renames the new summary file to
@@ -38,8 +39,10 @@
 // a collection that reached the commit and discards one that did not.
 #pragma once
 
+#include "Nrv_gdbcheck.h"
 #include "Nrv_nrvbase.h"
 #include "Plt_classes.h"
+#include "Plt_export.h"
 #include "Plt_rtl.h"
 #include "Plt_streams.h"
 #include "Plt_types.h"
@@ -47,6 +50,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,12 +112,13 @@ struct TgdbData {
     float LongLow = 0;
     float LongHigh = 0;
     TgdbItem ItemKind = gitUndefined;
-    /// The same four bytes: the number of points of a polygon kind, the number
-    /// of data bytes of a BLOB; 0 for the other kinds.
-    union {
-        int32_t NumPoints = 0;
-        int32_t Size;
-    };
+    /// NumPoints and Size are two names of one count, the same four bytes in
+    /// the summary file: the number of points of a polygon kind, the number
+    /// of data bytes of a BLOB; 0 for the other kinds. Records the unit hands
+    /// out hold the count in both; when it stores a record it takes Size for
+    /// a BLOB and NumPoints for any other kind.
+    int32_t NumPoints = 0;
+    int32_t Size = 0;
     bool Closed = false; ///< polygon kinds: the line closes on itself
 };
 
@@ -174,6 +179,20 @@ public:
 
 // ---------------------------------------------------------------------------
 // Free functions of the unit.
+
+/// Whether the kind owns a list of points in the data file: gitBorder,
+/// gitCity, gitLake, gitRiver, gitRoad, gitRoute.
+CARTARIS_API bool IsPolygonKind(TgdbItem Kind) noexcept;
+
+/// Bytes of the record's block in the data file: 8 per point for a polygon
+/// kind, 1024 + Size for a BLOB; 0 for the kinds that own no block, -1 when
+/// the count is negative.
+CARTARIS_API int64_t BlockLength(const TgdbData& Rec) noexcept;
+
+/// Whether the block of a polygon or BLOB record lies wholly inside a data
+/// file of DataSize bytes, after its header. False for the kinds that own no
+/// block and for a negative count.
+CARTARIS_API bool BlockHeld(const TgdbData& Rec, int64_t DataSize) noexcept;
 
 /// Empties a record: blank name (59 spaces), ItemId, ClassFlag, Tag,
 /// StateFlag, the box and Altitude 0, BlobOffset -1, ItemKind gitUndefined,
@@ -378,7 +397,7 @@ public:
     /// Polygon unchanged, for another kind, an entry beyond NumEntries, a
     /// negative BlobOffset or a block the data file does not hold whole.
     /// Progress 0, every NumPoints/100 + 1 points, then 100.
-    bool RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon);
+    [[nodiscard]] bool RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon);
 
     /// Replaces Name, Date, StateFlag, Altitude, ClassFlag and Tag of entry
     /// DbEntry with those of GdbData; identifier, kind, box, block and point
@@ -439,20 +458,22 @@ public:
     /// is open, the entry is not a BLOB or its block is not held whole by the
     /// data file. Throws ENRVGeoDBError ("RetrieveBLOB: invalid filename.")
     /// when the path stays empty.
-    bool RetrieveBLOB(int32_t DBEntry, const std::string& Filepath, TMetaInfo& MetaInfo);
+    [[nodiscard]] bool RetrieveBLOB(int32_t DBEntry, const std::string& Filepath,
+                                    TMetaInfo& MetaInfo);
     /// Copies the bytes to PBLOBData. Throws ENRVGeoDBError ("RetrieveBLOB:
     /// BLOB to be retrieved is larger than SizeOfBlobData.") when they do not
     /// fit (MetaInfo is filled, the buffer untouched).
-    bool RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
-                      int32_t SizeOfBLOBData);
+    [[nodiscard]] bool RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
+                                    int32_t SizeOfBLOBData);
     /// Replaces the stream's content with the bytes (its position ends after
     /// them); the stream is untouched when the result is false. Reports
     /// progress 0 both first and last.
-    bool RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, TMemoryStream& BlobStream);
+    [[nodiscard]] bool RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo,
+                                    TMemoryStream& BlobStream);
 
     /// The meta information of BLOB entry DBEntry (1..NumEntries). False,
     /// MetaInfo unchanged, for another kind or a block not held by the file.
-    bool GetMetaInfo(int32_t DBEntry, TMetaInfo& MetaInfo);
+    [[nodiscard]] bool GetMetaInfo(int32_t DBEntry, TMetaInfo& MetaInfo);
     /// Overwrites the meta information of BLOB entry DBEntry in place (the
     /// bytes stay where they are). False when GetMetaInfo would be.
     bool UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo);
@@ -494,9 +515,15 @@ private:
                     int32_t SizeOfBLOBData, bool BLOBFromFile);
     void WriteSummaryRecord(int32_t Record, const TgdbData& Rec);
     void WriteHeader();
-    /// Whether the block of a polygon or BLOB record lies wholly inside a data
-    /// file of DataSize bytes, after the header.
-    static bool BlockHeld(const TgdbData& Rec, int64_t DataSize) noexcept;
+    /// The record of entry DBEntry (1..NumEntries) when it is a BLOB (Blob)
+    /// or of a polygon kind (!Blob); nullptr otherwise. Its block is read
+    /// only when BlockHeld: a record whose block the data file does not hold
+    /// whole is damaged, and reading would run past the end.
+    const TgdbData* BlockRecord(int32_t DBEntry, bool Blob) const noexcept;
+    /// Reads the bytes of the BLOB record Rec from D, slice by slice, into
+    /// Take (as gdbfile::ReadBlock), reporting progress after each slice.
+    bool ReadBlobBytes(TFileStream& D, const TgdbData& Rec,
+                       const std::function<void(const uint8_t*, int64_t, int64_t)>& Take);
 
     void SaveIndex(int k);
     void SaveIndexes();

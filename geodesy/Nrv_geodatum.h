@@ -71,8 +71,8 @@ void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, doubl
 /// With both datum numbers valid the shift is carried out and the outputs are
 /// written even when a coordinate check failed. With a datum number invalid
 /// no table row is read and the outputs are NaN. Never throws.
-int32_t HelmertTransform(int32_t SourceDatum, double Latitude, double Longitude, double Height,
-                         int32_t TargetDatum, double& OutLatitude, double& OutLongitude,
-                         double& OutHeight) noexcept;
+[[nodiscard]] int32_t HelmertTransform(int32_t SourceDatum, double Latitude, double Longitude,
+                                       double Height, int32_t TargetDatum, double& OutLatitude,
+                                       double& OutLongitude, double& OutHeight) noexcept;
 
 } // namespace cartaris

@@ -119,7 +119,9 @@ TEST(GeoDBBlob, RetrieveIntoFolder) {
     // A name without a single 8.3 character leaves the path empty.
     t.DB.AddBLOB(TgdbName("\xc3\xa4\xc3\xb6"), 0, 0, 0, 0, 0, 0, 0, 0, 0, Meta(""), "abc", 3);
     EXPECT_THROW(
-        try { t.DB.RetrieveBLOB(2, "", m); } catch (const ENRVGeoDBError& e) {
+        try {
+            (void)t.DB.RetrieveBLOB(2, "", m); // throws
+        } catch (const ENRVGeoDBError& e) {
             EXPECT_STREQ(e.what(), "Component \"DB\": RetrieveBLOB: invalid filename.");
             throw;
         },
@@ -132,7 +134,9 @@ TEST(GeoDBBlob, RetrieveIntoTooSmallBuffer) {
     std::string buf(4, '-');
     TMetaInfo m;
     EXPECT_THROW(
-        try { t.DB.RetrieveBLOB(1, m, buf.data(), 4); } catch (const ENRVGeoDBError& e) {
+        try {
+            (void)t.DB.RetrieveBLOB(1, m, buf.data(), 4); // throws
+        } catch (const ENRVGeoDBError& e) {
             EXPECT_STREQ(e.what(), "Component \"DB\": RetrieveBLOB: BLOB to be retrieved is "
                                    "larger than SizeOfBlobData.");
             throw;

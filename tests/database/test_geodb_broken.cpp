@@ -154,8 +154,10 @@ TEST(GeoDBBroken, DamagedFilesOpenAndAreRepaired) {
             TgdbPolygon p;
             TMetaInfo m;
             TMemoryStream s;
-            t.DB.RetrievePolygon(e, p);
-            t.DB.RetrieveBLOB(e, m, s);
+            // Whether a block survived the damage varies by case; reading
+            // must not crash either way.
+            (void)t.DB.RetrievePolygon(e, p);
+            (void)t.DB.RetrieveBLOB(e, m, s);
             ids.insert(t.DB.Data(e).ItemId);
             EXPECT_EQ(t.DB.Data(e).Name.Length() <= 59, true);
         }
@@ -233,14 +235,16 @@ TEST(GeoDBBroken, RandomBytes) {
             TMetaInfo m;
             TMemoryStream s;
             char buf[64];
-            t.DB.RetrievePolygon(e, p);
-            t.DB.RetrieveBLOB(e, m, s);
+            // Random bytes: any result will do, as long as reading ends
+            // without a crash or a read out of bounds.
+            (void)t.DB.RetrievePolygon(e, p);
+            (void)t.DB.RetrieveBLOB(e, m, s);
             try {
-                t.DB.RetrieveBLOB(e, m, buf, sizeof buf);
+                (void)t.DB.RetrieveBLOB(e, m, buf, sizeof buf);
             } catch (const ENRVGeoDBError&) {
                 // larger than the buffer
             }
-            t.DB.GetMetaInfo(e, m);
+            (void)t.DB.GetMetaInfo(e, m);
         }
         t.DB.GetClosestLatLowIx(std::numeric_limits<double>::quiet_NaN());
         const double inf = std::numeric_limits<double>::infinity();

@@ -43,11 +43,11 @@ struct CalibOptions {
     std::string Utm;
 };
 
-std::string modelName(TCalibModel Model) {
+std::string ModelName(TCalibModel Model) {
     return std::string(CalibModelNames[static_cast<std::size_t>(Model)]);
 }
 
-std::optional<TCalibModel> findModel(const std::string& Name) {
+std::optional<TCalibModel> FindModel(const std::string& Name) {
     const std::string lower = LowerCase(Name);
     for (std::size_t i = 0; i < CalibModelNames.size(); ++i)
         if (CalibModelNames[i] == lower && i != cmUndefined)
@@ -57,7 +57,7 @@ std::optional<TCalibModel> findModel(const std::string& Name) {
 
 // A headless control that paints nothing and finds a calibration's image
 // beside the calibration file when the name it holds is relative.
-std::unique_ptr<TGeoMap> makeMap(const std::string& BesideFile) {
+std::unique_ptr<TGeoMap> MakeMap(const std::string& BesideFile) {
     auto map = std::make_unique<TGeoMap>(nullptr);
     map->SetSuppressPaint(true);
     const std::string folder = ExtractFilePath(BesideFile);
@@ -70,7 +70,7 @@ std::unique_ptr<TGeoMap> makeMap(const std::string& BesideFile) {
 }
 
 // Loads section Id ('' for the first) of File into Map; an error text on failure.
-std::string loadCalibration(TGeoMap& Map, const std::string& File, const std::string& Id) {
+std::string LoadCalibration(TGeoMap& Map, const std::string& File, const std::string& Id) {
     if (!FileExists(File))
         return "cannot open '" + File + "'";
     TCalibData probe;
@@ -82,18 +82,18 @@ std::string loadCalibration(TGeoMap& Map, const std::string& File, const std::st
     return {};
 }
 
-std::string coords(double Lat, double Long) {
+std::string Coords(double Lat, double Long) {
     return Fixed(Lat, 5) + " " + Fixed(Long, 5);
 }
 
-int runShow(const CalibOptions& o) {
-    auto map = makeMap(o.File);
-    if (const std::string err = loadCalibration(*map, o.File, o.Id); !err.empty()) {
+int RunShow(const CalibOptions& o) {
+    auto map = MakeMap(o.File);
+    if (const std::string err = LoadCalibration(*map, o.File, o.Id); !err.empty()) {
         std::cerr << "cartaris calib show: " << err << '\n';
         return 1;
     }
     const TCalibData& cal = map->CalibData();
-    std::cout << "model       " << modelName(map->CalibModel()) << '\n';
+    std::cout << "model       " << ModelName(map->CalibModel()) << '\n';
     std::cout << "caption     " << cal.Caption << '\n';
     std::cout << "map         " << cal.MapFName;
     if (map->MapImgWidth() > 0)
@@ -110,7 +110,7 @@ int runShow(const CalibOptions& o) {
         const char* cornerNames[] = {"top left", "bottom left", "bottom right", "top right"};
         for (std::size_t i = 0; i < c.size(); ++i)
             std::cout << (i == 0 ? "corners     " : "            ") << cornerNames[i] << ": "
-                      << coords(c[i].Latit, c[i].Longit) << '\n';
+                      << Coords(c[i].Latit, c[i].Longit) << '\n';
     }
     std::cout << "resolution  " << Fixed(cal.Resolution, 3) << " m/pixel\n";
     if (cal.UTMZone >= 1 && cal.UTMZone <= 60)
@@ -138,18 +138,18 @@ int runShow(const CalibOptions& o) {
     return 0;
 }
 
-int runConvert(const CalibOptions& o) {
-    auto map = makeMap(o.File);
-    if (const std::string err = loadCalibration(*map, o.File, o.Id); !err.empty()) {
+int RunConvert(const CalibOptions& o) {
+    auto map = MakeMap(o.File);
+    if (const std::string err = LoadCalibration(*map, o.File, o.Id); !err.empty()) {
         std::cerr << "cartaris calib convert: " << err << '\n';
         return 1;
     }
     return ForEachLine("calib convert", o.Args, [&](const InputLine& line) -> std::string {
         LineFields f{line, {}};
         if (o.ToGeo) {
-            if (!f.count(2, "X Y"))
+            if (!f.Count(2, "X Y"))
                 return f.Error;
-            const double x = f.number(0, "pixel x"), y = f.number(1, "pixel y");
+            const double x = f.Number(0, "pixel x"), y = f.Number(1, "pixel y");
             if (!f.Error.empty())
                 return f.Error;
             bool v1 = false, v2 = false;
@@ -163,7 +163,7 @@ int runConvert(const CalibOptions& o) {
             return {};
         }
         double lat = 0, lon = 0;
-        if (!f.position(lat, lon))
+        if (!f.Position(lat, lon))
             return f.Error;
         int32_t x = 0, y = 0;
         if (!map->CalcPixelCoords(lat, lon, x, y))
@@ -189,7 +189,7 @@ struct UtmZone {
     bool South = false;
 };
 
-std::optional<UtmZone> parseUtmZone(const std::string& Text) {
+std::optional<UtmZone> ParseUtmZone(const std::string& Text) {
     std::size_t n = 0;
     while (n < Text.size() && std::isdigit(static_cast<unsigned char>(Text[n])))
         ++n;
@@ -208,7 +208,7 @@ std::optional<UtmZone> parseUtmZone(const std::string& Text) {
 }
 
 // UTM coordinates of a position in a given zone, also outside that zone's strip.
-void toUtmInZone(double Lat, double Long, const UtmZone& Z, double& N, double& E) {
+void ToUtmInZone(double Lat, double Long, const UtmZone& Z, double& N, double& E) {
     double x = 0, y = 0;
     LatLongToTM(Lat * std::numbers::pi / 180, Long * std::numbers::pi / 180,
                 UTMCentralMeridian(Z.Zone), gelWGS84, x, y);
@@ -218,7 +218,7 @@ void toUtmInZone(double Lat, double Long, const UtmZone& Z, double& N, double& E
 
 // Reads "X Y LATITUDE LONGITUDE" (or "X Y NORTHING EASTING" in Zone) per line;
 // '#' starts a comment.
-std::string readPoints(const std::string& File, const std::optional<UtmZone>& Zone,
+std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zone,
                        std::vector<ControlPoint>& Points) {
     std::ifstream in(File);
     if (!in)
@@ -235,9 +235,9 @@ std::string readPoints(const std::string& File, const std::optional<UtmZone>& Zo
         const std::string where = File + ": line " + std::to_string(number) + ": ";
         const InputLine input{number, std::move(f)};
         LineFields fields{input, {}};
-        if (!fields.count(4, Zone ? "X Y NORTHING EASTING" : "X Y LATITUDE LONGITUDE"))
+        if (!fields.Count(4, Zone ? "X Y NORTHING EASTING" : "X Y LATITUDE LONGITUDE"))
             return where + fields.Error;
-        const double x = fields.number(0, "pixel x"), y = fields.number(1, "pixel y");
+        const double x = fields.Number(0, "pixel x"), y = fields.Number(1, "pixel y");
         if (!fields.Error.empty())
             return where + fields.Error;
         if (x != std::floor(x) || y != std::floor(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9)
@@ -246,13 +246,13 @@ std::string readPoints(const std::string& File, const std::optional<UtmZone>& Zo
         p.X = static_cast<int32_t>(x);
         p.Y = static_cast<int32_t>(y);
         if (Zone) {
-            p.N = fields.number(2, "northing");
-            p.E = fields.number(3, "easting");
+            p.N = fields.Number(2, "northing");
+            p.E = fields.Number(3, "easting");
             UTMToLatLong(p.E, p.N, Zone->Zone, Zone->South, gelWGS84, p.Lat, p.Long);
         } else {
-            p.Lat = fields.angle(2, AngleKind::Latitude);
-            p.Long = fields.angle(3, AngleKind::Longitude);
-            fields.latitudeInRange(2, p.Lat);
+            p.Lat = fields.Angle(2, AngleKind::Latitude);
+            p.Long = fields.Angle(3, AngleKind::Longitude);
+            fields.LatitudeInRange(2, p.Lat);
         }
         if (!fields.Error.empty())
             return where + fields.Error;
@@ -266,7 +266,7 @@ std::string readPoints(const std::string& File, const std::optional<UtmZone>& Zo
 }
 
 // The UTM zone of the points' mean position.
-UtmZone zoneOfPoints(const std::vector<ControlPoint>& Points) {
+UtmZone ZoneOfPoints(const std::vector<ControlPoint>& Points) {
     double lat = 0, lon = 0;
     for (const ControlPoint& p : Points) {
         lat += p.Lat;
@@ -283,7 +283,7 @@ UtmZone zoneOfPoints(const std::vector<ControlPoint>& Points) {
 // Calibrates Map under Model from Points, leaving out point Skip (-1: none).
 // Each control point is a quad; for the parabolic model it is a point of the
 // parallel of its latitude and of the meridian of its longitude.
-void calibrate(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>& Points,
+void Calibrate(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>& Points,
                const UtmZone& Zone, std::ptrdiff_t Skip) {
     TCalibData cal = Map.CalibData();
     cal.NumCalLines = 0;
@@ -328,7 +328,7 @@ struct Residual {
     double Metres = 0; // distance from its position to the position of its pixel
 };
 
-Residual residualOf(const TGeoMap& Map, const ControlPoint& P) {
+Residual ResidualOf(const TGeoMap& Map, const ControlPoint& P) {
     Residual r;
     int32_t x = 0, y = 0;
     bool v1 = false, v2 = false;
@@ -354,22 +354,22 @@ struct Score {
 
 // Fit residuals over all points, and leave-one-out residuals: each point
 // predicted by the calibration made from all the others.
-Score scoreModel(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>& Points,
+Score ScoreModel(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>& Points,
                  const UtmZone& Zone) {
     Score s{Model};
     const double n = static_cast<double>(Points.size());
-    calibrate(Map, Model, Points, Zone, -1);
+    Calibrate(Map, Model, Points, Zone, -1);
     s.Valid = true;
     for (const ControlPoint& p : Points) {
-        const Residual r = residualOf(Map, p);
+        const Residual r = ResidualOf(Map, p);
         s.Valid = s.Valid && r.Valid;
         s.RmsPixels += r.Pixels * r.Pixels / n;
         s.RmsMetres += r.Metres * r.Metres / n;
     }
     s.LooValid = Points.size() > 1;
     for (std::size_t i = 0; i < Points.size() && s.LooValid; ++i) {
-        calibrate(Map, Model, Points, Zone, static_cast<std::ptrdiff_t>(i));
-        const Residual r = residualOf(Map, Points[i]);
+        Calibrate(Map, Model, Points, Zone, static_cast<std::ptrdiff_t>(i));
+        const Residual r = ResidualOf(Map, Points[i]);
         s.LooValid = r.Valid;
         s.LooPixels += r.Pixels * r.Pixels / n;
         s.LooMetres += r.Metres * r.Metres / n;
@@ -381,19 +381,19 @@ Score scoreModel(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint
     return s;
 }
 
-std::string figure(bool Valid, double V, int Decimals) {
+std::string Figure(bool Valid, double V, int Decimals) {
     return Valid ? Fixed(V, Decimals) : std::string("-");
 }
 
-int runFit(const CalibOptions& o) {
+int RunFit(const CalibOptions& o) {
     const char* cmd = "cartaris calib fit: ";
     std::optional<UtmZone> givenZone;
-    if (!o.Utm.empty() && !(givenZone = parseUtmZone(o.Utm))) {
+    if (!o.Utm.empty() && !(givenZone = ParseUtmZone(o.Utm))) {
         std::cerr << cmd << "--utm takes a zone 1..60 with N or S, e.g. 32N\n";
         return 2;
     }
     const bool all = LowerCase(o.Model) == "all";
-    const std::optional<TCalibModel> model = all ? std::nullopt : findModel(o.Model);
+    const std::optional<TCalibModel> model = all ? std::nullopt : FindModel(o.Model);
     if (!all && !model) {
         std::cerr << cmd << "unknown model '" << o.Model
                   << "' (parabolicip, biquadraticpn, conicconformal, millercylindrical, "
@@ -401,16 +401,16 @@ int runFit(const CalibOptions& o) {
         return 2;
     }
     std::vector<ControlPoint> points;
-    if (const std::string err = readPoints(o.Points, givenZone, points); !err.empty()) {
+    if (const std::string err = ReadPoints(o.Points, givenZone, points); !err.empty()) {
         std::cerr << cmd << err << '\n';
         return 1;
     }
-    const UtmZone zone = givenZone.value_or(zoneOfPoints(points));
+    const UtmZone zone = givenZone.value_or(ZoneOfPoints(points));
     if (!givenZone)
         for (ControlPoint& p : points)
-            toUtmInZone(p.Lat, p.Long, zone, p.N, p.E);
+            ToUtmInZone(p.Lat, p.Long, zone, p.N, p.E);
 
-    auto map = makeMap(o.Points);
+    auto map = MakeMap(o.Points);
     if (!o.Image.empty()) {
         if (!FileExists(o.Image)) {
             std::cerr << cmd << "cannot open '" << o.Image << "'\n";
@@ -424,7 +424,7 @@ int runFit(const CalibOptions& o) {
         std::vector<Score> scores;
         for (TCalibModel m : {cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical,
                               cmEquiRect, cmUTM})
-            scores.push_back(scoreModel(*map, m, points, zone));
+            scores.push_back(ScoreModel(*map, m, points, zone));
         // Rank by how well each model predicts points it was not fitted to;
         // models that cannot convert every point go last.
         std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) {
@@ -439,38 +439,38 @@ int runFit(const CalibOptions& o) {
         for (const Score& s : scores) {
             char line[160];
             std::snprintf(line, sizeof line, "%4d  %-17s %8s %8s %8s %8s\n", ++rank,
-                          modelName(s.Model).c_str(), figure(s.Valid, s.RmsPixels, 2).c_str(),
-                          figure(s.Valid, s.RmsMetres, 1).c_str(),
-                          figure(s.LooValid, s.LooPixels, 2).c_str(),
-                          figure(s.LooValid, s.LooMetres, 1).c_str());
+                          ModelName(s.Model).c_str(), Figure(s.Valid, s.RmsPixels, 2).c_str(),
+                          Figure(s.Valid, s.RmsMetres, 1).c_str(),
+                          Figure(s.LooValid, s.LooPixels, 2).c_str(),
+                          Figure(s.LooValid, s.LooMetres, 1).c_str());
             std::cout << line;
         }
         chosen = scores.front().Model;
         if (!o.Out.empty())
-            std::cout << "writing the best model, " << modelName(chosen) << '\n';
+            std::cout << "writing the best model, " << ModelName(chosen) << '\n';
     }
 
-    calibrate(*map, chosen, points, zone, -1);
+    Calibrate(*map, chosen, points, zone, -1);
     if (!all) {
         std::cout << "point        x        y   res px    res m\n";
         double sumPx = 0, sumM = 0;
         bool valid = true;
         for (std::size_t i = 0; i < points.size(); ++i) {
-            const Residual r = residualOf(*map, points[i]);
+            const Residual r = ResidualOf(*map, points[i]);
             valid = valid && r.Valid;
             sumPx += r.Pixels * r.Pixels;
             sumM += r.Metres * r.Metres;
             char line[160];
             std::snprintf(line, sizeof line, "%5zu %8d %8d %8s %8s\n", i + 1, points[i].X,
-                          points[i].Y, figure(r.Valid, r.Pixels, 2).c_str(),
-                          figure(r.Valid, r.Metres, 1).c_str());
+                          points[i].Y, Figure(r.Valid, r.Pixels, 2).c_str(),
+                          Figure(r.Valid, r.Metres, 1).c_str());
             std::cout << line;
         }
         const double n = static_cast<double>(points.size());
-        std::cout << "rms                     " << figure(valid, std::sqrt(sumPx / n), 2) << ' '
-                  << figure(valid, std::sqrt(sumM / n), 1) << '\n';
+        std::cout << "rms                     " << Figure(valid, std::sqrt(sumPx / n), 2) << ' '
+                  << Figure(valid, std::sqrt(sumM / n), 1) << '\n';
         if (!valid)
-            std::cerr << cmd << "the " << modelName(chosen)
+            std::cerr << cmd << "the " << ModelName(chosen)
                       << " calibration cannot convert every control point\n";
     }
     if (!o.Out.empty())
@@ -490,7 +490,7 @@ void AddCalibCommands(CLI::App& App, int& ExitCode) {
         "show", "Model, corners, resolution, calibration lines and quads, quality");
     show->add_option("file", o->File, "Calibration file")->required();
     show->add_option("--id", o->Id, "Section identifier (default: the first section)");
-    show->callback([o, &ExitCode] { ExitCode = runShow(*o); });
+    show->callback([o, &ExitCode] { ExitCode = RunShow(*o); });
 
     auto* convert = calib->add_subcommand(
         "convert", "Convert points with a calibration: pixels X Y to latitude and longitude "
@@ -504,7 +504,7 @@ void AddCalibCommands(CLI::App& App, int& ExitCode) {
     convert->callback([o, &ExitCode] {
         if (!o->ToGeo && !o->ToPixel)
             throw CLI::RequiredError("--to-geo or --to-pixel");
-        ExitCode = runConvert(*o);
+        ExitCode = RunConvert(*o);
     });
 
     auto* fit = calib->add_subcommand(
@@ -520,7 +520,7 @@ void AddCalibCommands(CLI::App& App, int& ExitCode) {
     fit->add_option("--out", o->Out, "Write the calibration to this file");
     fit->add_option("--id", o->Id, "Section identifier of the written calibration");
     fit->add_option("--utm", o->Utm, "Points are UTM northing/easting in this zone, e.g. 32N");
-    fit->callback([o, &ExitCode] { ExitCode = runFit(*o); });
+    fit->callback([o, &ExitCode] { ExitCode = RunFit(*o); });
 }
 
 } // namespace cartaris::cli

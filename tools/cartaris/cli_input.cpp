@@ -10,7 +10,7 @@ namespace cartaris::cli {
 namespace {
 
 // Parses a non-negative decimal number at the front of s; advances s.
-std::optional<double> leadingNumber(std::string_view& s) {
+std::optional<double> LeadingNumber(std::string_view& s) {
     std::size_t n = 0;
     while (n < s.size() && ((s[n] >= '0' && s[n] <= '9') || s[n] == '.'))
         ++n;
@@ -24,7 +24,7 @@ std::optional<double> leadingNumber(std::string_view& s) {
     return v;
 }
 
-bool consume(std::string_view& s, std::initializer_list<std::string_view> marks) {
+bool Consume(std::string_view& s, std::initializer_list<std::string_view> marks) {
     for (const auto m : marks) {
         if (s.substr(0, m.size()) == m) {
             s.remove_prefix(m.size());
@@ -53,17 +53,17 @@ std::optional<double> ParseAngle(std::string_view Text, AngleKind Kind) {
         sign = s.front() == '-' ? -1 : 1;
         s.remove_prefix(1);
     }
-    const auto deg = leadingNumber(s);
+    const auto deg = LeadingNumber(s);
     if (!deg)
         return std::nullopt;
     double value = *deg;
-    if (consume(s, {"°", "º", "d", "D"})) {
-        if (const auto min = leadingNumber(s)) {
-            if (*min >= 60 || !consume(s, {"'", "′", "m"}))
+    if (Consume(s, {"°", "º", "d", "D"})) {
+        if (const auto min = LeadingNumber(s)) {
+            if (*min >= 60 || !Consume(s, {"'", "′", "m"}))
                 return std::nullopt;
             value += *min / 60;
-            if (const auto sec = leadingNumber(s)) {
-                if (*sec >= 60 || !consume(s, {"\"", "″", "''", "s"}))
+            if (const auto sec = LeadingNumber(s)) {
+                if (*sec >= 60 || !Consume(s, {"\"", "″", "''", "s"}))
                     return std::nullopt;
                 value += *sec / 3600;
             }
@@ -119,13 +119,13 @@ std::string Fixed(double Value, int Decimals) {
     return buf;
 }
 
-bool LineFields::count(std::size_t N, const char* Shape) {
+bool LineFields::Count(std::size_t N, const char* Shape) {
     if (Line.Fields.size() != N)
         Error = "expected " + std::string(Shape);
     return Error.empty();
 }
 
-double LineFields::angle(std::size_t I, AngleKind Kind) {
+double LineFields::Angle(std::size_t I, AngleKind Kind) {
     const auto v = ParseAngle(Line.Fields[I], Kind);
     if (!v && Error.empty())
         Error = "cannot read " +
@@ -134,25 +134,25 @@ double LineFields::angle(std::size_t I, AngleKind Kind) {
     return v.value_or(0);
 }
 
-double LineFields::number(std::size_t I, const char* What) {
+double LineFields::Number(std::size_t I, const char* What) {
     const auto v = ParseNumber(Line.Fields[I]);
     if (!v && Error.empty())
         Error = "cannot read " + std::string(What) + " '" + Line.Fields[I] + "'";
     return v.value_or(0);
 }
 
-bool LineFields::latitudeInRange(std::size_t I, double Lat) {
+bool LineFields::LatitudeInRange(std::size_t I, double Lat) {
     if (Error.empty() && std::fabs(Lat) > 90)
         Error = "latitude out of range: " + Line.Fields[I];
     return Error.empty();
 }
 
-bool LineFields::position(double& Lat, double& Long) {
-    if (!count(2, "LATITUDE LONGITUDE"))
+bool LineFields::Position(double& Lat, double& Long) {
+    if (!Count(2, "LATITUDE LONGITUDE"))
         return false;
-    Lat = angle(0, AngleKind::Latitude);
-    Long = angle(1, AngleKind::Longitude);
-    return latitudeInRange(0, Lat);
+    Lat = Angle(0, AngleKind::Latitude);
+    Long = Angle(1, AngleKind::Longitude);
+    return LatitudeInRange(0, Lat);
 }
 
 } // namespace cartaris::cli

@@ -40,16 +40,16 @@ struct LineFields {
     std::string Error;
 
     /// False (with "expected <Shape>") unless the line has N fields.
-    bool count(std::size_t N, const char* Shape);
+    bool Count(std::size_t N, const char* Shape);
     /// Field I as an angle (ParseAngle) of the given kind.
-    double angle(std::size_t I, AngleKind Kind);
+    double Angle(std::size_t I, AngleKind Kind);
     /// Field I as a plain number; What names it in the message.
-    double number(std::size_t I, const char* What);
+    double Number(std::size_t I, const char* What);
     /// False (with a message naming field I) when |Lat| exceeds 90 degrees.
-    bool latitudeInRange(std::size_t I, double Lat);
+    bool LatitudeInRange(std::size_t I, double Lat);
     /// A line of exactly LATITUDE LONGITUDE (the latitude within ±90 degrees);
     /// false with the message otherwise.
-    bool position(double& Lat, double& Long);
+    bool Position(double& Lat, double& Long);
 };
 
 /// Calls Work for every input line: the command-line arguments as one line

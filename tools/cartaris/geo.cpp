@@ -28,15 +28,15 @@ struct GeoOptions {
     bool List = false;
 };
 
-std::string metres(const GeoOptions& o, double v) {
+std::string Metres(const GeoOptions& o, double v) {
     return Fixed(v, o.Precision);
 }
-std::string degrees(const GeoOptions& o, double v) {
+std::string Degrees(const GeoOptions& o, double v) {
     return Fixed(v, o.Precision + 5);
 }
 
 // The ellipsoid named by its identifier ("gelWGS84") or ordinal.
-std::optional<TGeoEllipsoid> findEllipsoid(const std::string& Name) {
+std::optional<TGeoEllipsoid> FindEllipsoid(const std::string& Name) {
     for (int32_t i = 0; i < GeoEllipsoidCount; ++i)
         if (GeoEllipsoidId[static_cast<std::size_t>(i)] == Name || std::to_string(i) == Name)
             return static_cast<TGeoEllipsoid>(i);
@@ -44,7 +44,7 @@ std::optional<TGeoEllipsoid> findEllipsoid(const std::string& Name) {
 }
 
 // "32U" or "32N"/"32S": zone number and hemisphere of a UTM position.
-bool parseZone(const std::string& Text, int32_t& Zone, bool& South) {
+bool ParseZone(const std::string& Text, int32_t& Zone, bool& South) {
     std::size_t n = 0;
     while (n < Text.size() && n < 2 && Text[n] >= '0' && Text[n] <= '9')
         ++n;
@@ -60,26 +60,26 @@ bool parseZone(const std::string& Text, int32_t& Zone, bool& South) {
     return true;
 }
 
-int runUtm(const GeoOptions& o, TGeoEllipsoid ell) {
+int RunUtm(const GeoOptions& o, TGeoEllipsoid ell) {
     return ForEachLine("geo utm", o.Args, [&](const InputLine& line) {
         LineFields f{line, {}};
         if (o.Reverse) {
-            if (!f.count(3, "ZONE EASTING NORTHING, e.g. 32U 691608 5335925"))
+            if (!f.Count(3, "ZONE EASTING NORTHING, e.g. 32U 691608 5335925"))
                 return f.Error;
             int32_t zone = 0;
             bool south = false;
-            if (!parseZone(line.Fields[0], zone, south))
+            if (!ParseZone(line.Fields[0], zone, south))
                 return "cannot read zone '" + line.Fields[0] + "' (zone 1-60 and band letter)";
-            const double e = f.number(1, "easting"), n = f.number(2, "northing");
+            const double e = f.Number(1, "easting"), n = f.Number(2, "northing");
             if (!f.Error.empty())
                 return f.Error;
             double lat = 0, lon = 0;
             UTMToLatLong(e, n, zone, south, ell, lat, lon);
-            std::cout << degrees(o, lat) << ' ' << degrees(o, lon) << '\n';
+            std::cout << Degrees(o, lat) << ' ' << Degrees(o, lon) << '\n';
             return std::string();
         }
         double lat = 0, lon = 0;
-        if (!f.position(lat, lon))
+        if (!f.Position(lat, lon))
             return f.Error;
         const std::string zone = GeoToUTMZone(lat, lon);
         if (zone.empty())
@@ -88,91 +88,91 @@ int runUtm(const GeoOptions& o, TGeoEllipsoid ell) {
         int32_t z = 0;
         double e = 0, n = 0;
         LatLongToUTM(lat, lon, ell, z, e, n);
-        std::cout << zone << ' ' << metres(o, e) << ' ' << metres(o, n) << '\n';
+        std::cout << zone << ' ' << Metres(o, e) << ' ' << Metres(o, n) << '\n';
         return std::string();
     });
 }
 
-int runUps(const GeoOptions& o, TGeoEllipsoid ell) {
+int RunUps(const GeoOptions& o, TGeoEllipsoid ell) {
     return ForEachLine("geo ups", o.Args, [&](const InputLine& line) {
         LineFields f{line, {}};
         if (o.Reverse) {
-            if (!f.count(3, "N|S EASTING NORTHING"))
+            if (!f.Count(3, "N|S EASTING NORTHING"))
                 return f.Error;
             const std::string& h = line.Fields[0];
             if (h != "N" && h != "S" && h != "n" && h != "s")
                 return "cannot read hemisphere '" + h + "' (N or S)";
-            const double e = f.number(1, "easting"), n = f.number(2, "northing");
+            const double e = f.Number(1, "easting"), n = f.Number(2, "northing");
             if (!f.Error.empty())
                 return f.Error;
             double lat = 0, lon = 0;
             UPSToLatLong(e, n, h == "S" || h == "s", ell, lat, lon);
-            std::cout << degrees(o, lat) << ' ' << degrees(o, lon) << '\n';
+            std::cout << Degrees(o, lat) << ' ' << Degrees(o, lon) << '\n';
             return std::string();
         }
         double lat = 0, lon = 0;
-        if (!f.position(lat, lon))
+        if (!f.Position(lat, lon))
             return f.Error;
         double e = 0, n = 0;
         LatLongToUPS(lat, lon, ell, e, n);
-        std::cout << (lat < 0 ? 'S' : 'N') << ' ' << metres(o, e) << ' ' << metres(o, n) << '\n';
+        std::cout << (lat < 0 ? 'S' : 'N') << ' ' << Metres(o, e) << ' ' << Metres(o, n) << '\n';
         return std::string();
     });
 }
 
-int runTm(const GeoOptions& o, TGeoEllipsoid ell) {
+int RunTm(const GeoOptions& o, TGeoEllipsoid ell) {
     constexpr double rad = std::numbers::pi / 180;
     return ForEachLine("geo tm", o.Args, [&](const InputLine& line) {
         LineFields f{line, {}};
         if (o.Reverse) {
-            if (!f.count(2, "X Y"))
+            if (!f.Count(2, "X Y"))
                 return f.Error;
-            const double x = f.number(0, "x"), y = f.number(1, "y");
+            const double x = f.Number(0, "x"), y = f.Number(1, "y");
             if (!f.Error.empty())
                 return f.Error;
             double phi = 0, lambda = 0;
             TMToLatLong(x, y, o.Lon0 * rad, ell, phi, lambda);
-            std::cout << degrees(o, phi / rad) << ' ' << degrees(o, lambda / rad) << '\n';
+            std::cout << Degrees(o, phi / rad) << ' ' << Degrees(o, lambda / rad) << '\n';
             return std::string();
         }
         double lat = 0, lon = 0;
-        if (!f.position(lat, lon))
+        if (!f.Position(lat, lon))
             return f.Error;
         double x = 0, y = 0;
         LatLongToTM(lat * rad, lon * rad, o.Lon0 * rad, ell, x, y);
-        std::cout << metres(o, x) << ' ' << metres(o, y) << '\n';
+        std::cout << Metres(o, x) << ' ' << Metres(o, y) << '\n';
         return std::string();
     });
 }
 
-int runCart(const GeoOptions& o, TGeoEllipsoid ell) {
+int RunCart(const GeoOptions& o, TGeoEllipsoid ell) {
     return ForEachLine("geo cart", o.Args, [&](const InputLine& line) {
         LineFields f{line, {}};
         if (o.Reverse) {
-            if (!f.count(3, "X Y Z"))
+            if (!f.Count(3, "X Y Z"))
                 return f.Error;
-            const double x = f.number(0, "X"), y = f.number(1, "Y"), z = f.number(2, "Z");
+            const double x = f.Number(0, "X"), y = f.Number(1, "Y"), z = f.Number(2, "Z");
             if (!f.Error.empty())
                 return f.Error;
             double lat = 0, lon = 0, h = 0;
             CartesianToGeo(x, y, z, ell, lat, lon, h);
-            std::cout << degrees(o, lat) << ' ' << degrees(o, lon) << ' ' << metres(o, h) << '\n';
+            std::cout << Degrees(o, lat) << ' ' << Degrees(o, lon) << ' ' << Metres(o, h) << '\n';
             return std::string();
         }
-        if (line.Fields.size() != 2 && !f.count(3, "LATITUDE LONGITUDE [HEIGHT]"))
+        if (line.Fields.size() != 2 && !f.Count(3, "LATITUDE LONGITUDE [HEIGHT]"))
             return f.Error;
-        const double lat = f.angle(0, AngleKind::Latitude), lon = f.angle(1, AngleKind::Longitude);
-        const double h = line.Fields.size() == 3 ? f.number(2, "height") : 0.0;
-        if (!f.latitudeInRange(0, lat))
+        const double lat = f.Angle(0, AngleKind::Latitude), lon = f.Angle(1, AngleKind::Longitude);
+        const double h = line.Fields.size() == 3 ? f.Number(2, "height") : 0.0;
+        if (!f.LatitudeInRange(0, lat))
             return f.Error;
         double x = 0, y = 0, z = 0;
         GeoToCartesian(lat, lon, h, ell, x, y, z);
-        std::cout << metres(o, x) << ' ' << metres(o, y) << ' ' << metres(o, z) << '\n';
+        std::cout << Metres(o, x) << ' ' << Metres(o, y) << ' ' << Metres(o, z) << '\n';
         return std::string();
     });
 }
 
-int listDatums() {
+int ListDatums() {
     for (int32_t i = 1; i <= DatumCount; ++i) {
         const TDatumData& d = *DatumDataRow(i);
         std::cout << i << '\t' << d.Name.str() << '\t' << d.Region.str() << '\t'
@@ -181,32 +181,32 @@ int listDatums() {
     return 0;
 }
 
-int runDatum(const GeoOptions& o) {
+int RunDatum(const GeoOptions& o) {
     if (o.List)
-        return listDatums();
+        return ListDatums();
     return ForEachLine("geo datum", o.Args, [&](const InputLine& line) {
         LineFields f{line, {}};
-        if (line.Fields.size() != 2 && !f.count(3, "LATITUDE LONGITUDE [HEIGHT]"))
+        if (line.Fields.size() != 2 && !f.Count(3, "LATITUDE LONGITUDE [HEIGHT]"))
             return f.Error;
-        const double lat = f.angle(0, AngleKind::Latitude), lon = f.angle(1, AngleKind::Longitude);
-        const double h = line.Fields.size() == 3 ? f.number(2, "height") : 0.0;
-        if (!f.latitudeInRange(0, lat))
+        const double lat = f.Angle(0, AngleKind::Latitude), lon = f.Angle(1, AngleKind::Longitude);
+        const double h = line.Fields.size() == 3 ? f.Number(2, "height") : 0.0;
+        if (!f.LatitudeInRange(0, lat))
             return f.Error;
         double outLat = 0, outLon = 0, outH = 0;
         const int32_t rc = HelmertTransform(o.From, lat, lon, h, o.To, outLat, outLon, outH);
         if (rc != 0)
             return "datum shift failed with result " + std::to_string(rc);
-        std::cout << degrees(o, outLat) << ' ' << degrees(o, outLon) << ' ' << metres(o, outH)
+        std::cout << Degrees(o, outLat) << ' ' << Degrees(o, outLon) << ' ' << Metres(o, outH)
                   << '\n';
         return std::string();
     });
 }
 
-int runZone(const GeoOptions& o) {
+int RunZone(const GeoOptions& o) {
     return ForEachLine("geo zone", o.Args, [&](const InputLine& line) {
         LineFields f{line, {}};
         double lat = 0, lon = 0;
-        if (!f.position(lat, lon))
+        if (!f.Position(lat, lon))
             return f.Error;
         const std::string zone = GeoToUTMZone(lat, lon);
         if (zone.empty())
@@ -216,7 +216,7 @@ int runZone(const GeoOptions& o) {
     });
 }
 
-int listEllipsoids() {
+int ListEllipsoids() {
     for (int32_t i = 0; i < GeoEllipsoidCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const auto& ax = GeoEllipsoidData[k];
@@ -226,7 +226,7 @@ int listEllipsoids() {
     return 0;
 }
 
-int listCountries() {
+int ListCountries() {
     for (const TCountryData& c : CountryData)
         std::cout << c.ISO3166_2.str() << '\t' << c.ISO3166_3.str() << '\t' << c.Fips10.str()
                   << '\t' << c.Name.str() << '\t' << Fixed(c.CLat, 4) << '\t' << Fixed(c.CLong, 4)
@@ -256,7 +256,7 @@ void AddGeoCommands(CLI::App& App, int& ExitCode) {
     };
     auto withEllipsoid = [o, &ExitCode](int (*run)(const GeoOptions&, TGeoEllipsoid)) {
         return [o, &ExitCode, run] {
-            const auto ell = findEllipsoid(o->Ellipsoid);
+            const auto ell = FindEllipsoid(o->Ellipsoid);
             if (!ell)
                 throw CLI::ValidationError("--ellipsoid", "unknown ellipsoid '" + o->Ellipsoid +
                                                               "' (see cartaris geo ellipsoids)");
@@ -276,21 +276,21 @@ void AddGeoCommands(CLI::App& App, int& ExitCode) {
     addConversion("utm",
                   "Latitude and longitude to UTM zone, easting and northing (or back with "
                   "--reverse: ZONE EASTING NORTHING, the zone with its band letter, e.g. 32U)",
-                  "UTM to latitude and longitude", runUtm);
+                  "UTM to latitude and longitude", RunUtm);
     addConversion("ups",
                   "Latitude and longitude to polar stereographic N|S, easting and northing "
                   "(or back with --reverse)",
-                  "UPS to latitude and longitude", runUps);
+                  "UPS to latitude and longitude", RunUps);
     addConversion("tm",
                   "Transverse Mercator with scale 1 about --lon0: latitude and longitude to x y "
                   "(or back with --reverse)",
-                  "x y to latitude and longitude", runTm)
+                  "x y to latitude and longitude", RunTm)
         ->add_option("--lon0", o->Lon0, "Central meridian, degrees")
         ->required();
     addConversion("cart",
                   "Latitude, longitude and height to earth-centred X Y Z (or back with "
                   "--reverse)",
-                  "X Y Z to latitude, longitude and height", runCart);
+                  "X Y Z to latitude, longitude and height", RunCart);
 
     auto* datum = geo->add_subcommand(
         "datum", "Shift latitude, longitude and height from datum --from to datum --to "
@@ -303,17 +303,17 @@ void AddGeoCommands(CLI::App& App, int& ExitCode) {
         ->check(CLI::Range(1, DatumCount))
         ->capture_default_str();
     datum->add_flag("--list", o->List, "List the datums: number, name, region, ellipsoid");
-    datum->callback([o, &ExitCode] { ExitCode = runDatum(*o); });
+    datum->callback([o, &ExitCode] { ExitCode = RunDatum(*o); });
 
     auto* zone = geo->add_subcommand("zone", "UTM zone and band of latitude and longitude");
     common(zone, false);
-    zone->callback([o, &ExitCode] { ExitCode = runZone(*o); });
+    zone->callback([o, &ExitCode] { ExitCode = RunZone(*o); });
 
     geo->add_subcommand("ellipsoids", "List the ellipsoids: number, identifier, name, a, b")
-        ->callback([&ExitCode] { ExitCode = listEllipsoids(); });
+        ->callback([&ExitCode] { ExitCode = ListEllipsoids(); });
     geo->add_subcommand("countries", "List the countries: ISO codes, FIPS code, name, centre, "
                                      "capital and its position and altitude")
-        ->callback([&ExitCode] { ExitCode = listCountries(); });
+        ->callback([&ExitCode] { ExitCode = ListCountries(); });
 }
 
 } // namespace cartaris::cli

@@ -13,7 +13,7 @@ namespace {
 
 // What the package contains and which packages it requires, in
 // initialization order.
-int runInfo() {
+int RunInfo() {
     Initialize();
     const TPackageInfoTable* t = GetPackageInfoTable();
     std::printf("package  %s %s\n", t->PackageName, t->Version);
@@ -31,7 +31,7 @@ int runInfo() {
 
 void AddInfoCommand(CLI::App& App, int& ExitCode) {
     App.add_subcommand("info", "List the units of the package and what it requires")
-        ->callback([&ExitCode] { ExitCode = runInfo(); });
+        ->callback([&ExitCode] { ExitCode = RunInfo(); });
 }
 
 } // namespace cartaris::cli

@@ -15,7 +15,7 @@ namespace {
 
 // The first word of the command line that names no command at its level
 // (CLI11 reports such a word as a missing command), or nullptr.
-const char* unknownCommand(const CLI::App& app, int argc, char** argv) {
+const char* UnknownCommand(const CLI::App& app, int argc, char** argv) {
     const CLI::App* level = &app;
     for (int i = 1; i < argc && argv[i][0] != '-'; ++i) {
         const auto subs = level->get_subcommands({});
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     cartaris::cli::AddDbCommands(app, exitCode);
     cartaris::cli::AddCalibCommands(app, exitCode);
 
-    if (const char* word = unknownCommand(app, argc, argv)) {
+    if (const char* word = UnknownCommand(app, argc, argv)) {
         std::fprintf(stderr, "cartaris: unknown command '%s' (see cartaris --help)\n", word);
         return 2;
     }

@@ -1,0 +1,76 @@
+// `cartaris db put-blob` and `cartaris db get-blob`: files stored as BLOB items.
+#include "db_common.h"
+
+#include "Nrv_filesys.h"
+#include "Plt_files.h"
+#include "Plt_streams.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace cartaris::cli::gdb {
+
+int RunPutBlob(const DbOptions& O) {
+    // The component appends the meta block before it opens the file; a
+    // missing file would leave those bytes behind.
+    TSearchRec rec;
+    if (!FindFile(O.File, rec) || rec.Directory)
+        throw DbError("cannot open '" + O.File + "': no such file");
+    std::ifstream probe(O.File, std::ios::binary);
+    if (!probe)
+        throw DbError("cannot open '" + O.File + "': " + std::strerror(errno));
+    float box[4] = {0, 0, 0, 0};
+    if (!O.BlobBox.empty()) {
+        box[0] = static_cast<float>(AngleArg(O.BlobBox[0], AngleKind::Latitude, "LATLO"));
+        box[1] = static_cast<float>(AngleArg(O.BlobBox[1], AngleKind::Latitude, "LATHI"));
+        box[2] = static_cast<float>(AngleArg(O.BlobBox[2], AngleKind::Longitude, "LONGLO"));
+        box[3] = static_cast<float>(AngleArg(O.BlobBox[3], AngleKind::Longitude, "LONGHI"));
+    }
+    TMetaInfo m;
+    m.Keywords = O.Keywords;
+    m.Caption = O.Caption;
+    m.Descriptor = O.Descriptor;
+    m.Comment = O.Comment;
+    const auto db = OpenOrCreate(O.Db);
+    const int32_t e =
+        db->AddBLOB(O.File, O.BlobName.empty() ? O.File : O.BlobName, 0, 0, box[0], box[1], box[2],
+                    box[3], 0, static_cast<uint8_t>(O.Class), O.Tag, m);
+    const TgdbData d = db->Data(e);
+    if (!O.Quiet)
+        std::cout << "entry " << e << ", id " << d.ItemId << ": " << d.Name.str() << ", " << d.Size
+                  << " bytes\n";
+    return 0;
+}
+
+int RunGetBlob(const DbOptions& O) {
+    const auto db = OpenExisting(O.Db);
+    const int32_t e = ResolveEntry(*db, O);
+    const TgdbData d = db->Data(e);
+    if (d.ItemKind != gitBLOB)
+        throw DbError("entry " + std::to_string(e) + " is a " + KindName(d.ItemKind) +
+                      ", not a BLOB");
+    TMetaInfo m;
+    if (O.Path == "-") {
+        TMemoryStream s;
+        if (!db->RetrieveBLOB(e, m, s))
+            throw DbError("the data file does not hold the bytes of entry " + std::to_string(e));
+        std::cout.write(reinterpret_cast<const char*>(s.Memory()), s.Size());
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    }
+    // A folder gets the item's name; the component adds it after a '/'.
+    std::string target = O.Path;
+    if (!target.empty() && target.back() != '/' && DirectoryExists(target))
+        target += '/';
+    if (!db->RetrieveBLOB(e, target, m))
+        throw DbError("the data file does not hold the bytes of entry " + std::to_string(e));
+    if (target.empty() || target.back() == '/')
+        target += ReduceStringToFN83CompliantChars(d.Name.str());
+    if (!O.Quiet)
+        std::cout << "wrote " << target << " (" << d.Size << " bytes)\n";
+    return 0;
+}
+
+} // namespace cartaris::cli::gdb
