@@ -125,8 +125,8 @@ TMetaInfo ReadMeta(TFileStream& d, int32_t Offset) {
 
 bool TGeoDB::ReadBlobBytes(TFileStream& D, const TgdbData& Rec,
                            const std::function<void(const uint8_t*, int64_t, int64_t)>& Take) {
-    const double size = Rec.Size;
-    return ReadBlock(D, int64_t{Rec.BlobOffset} + MetaSize, Rec.Size,
+    const double size = Rec.Size();
+    return ReadBlock(D, int64_t{Rec.BlobOffset} + MetaSize, Rec.Size(),
                      [&](const uint8_t* Bytes, int64_t Count, int64_t Done) {
                          Take(Bytes, Count, Done);
                          Progress(Rnd(static_cast<double>(Done) / size * 100.0));
@@ -176,7 +176,7 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
         const TgdbData* rec = BlockRecord(std::max(DBEntry, 1), true);
         if (rec != nullptr && BlockHeld(*rec, d.Size())) {
             MetaInfo = ReadMeta(d, rec->BlobOffset);
-            if (SizeOfBLOBData < rec->Size)
+            if (SizeOfBLOBData < rec->Size())
                 throw ENRVGeoDBError(
                     Msg("RetrieveBLOB", "BLOB to be retrieved is larger than SizeOfBlobData."));
             auto* dst = static_cast<uint8_t*>(PBLOBData);
@@ -199,7 +199,7 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, TMemoryStream& B
         TFileStream d(FNameGDD, fmOpenRead);
         const TgdbData* rec = BlockRecord(std::max(DBEntry, 1), true);
         if (rec != nullptr && BlockHeld(*rec, d.Size())) {
-            BlobStream.SetSize(rec->Size);
+            BlobStream.SetSize(rec->Size());
             BlobStream.SetPosition(0);
             MetaInfo = ReadMeta(d, rec->BlobOffset);
             result =

@@ -133,7 +133,7 @@ private:
             Problem(gftNegativeCount, gfiSummary,
                     What +
                         (d.ItemKind == gitBLOB ? "negative BLOB size " : "negative point count ") +
-                        Num(StoredCount(d)),
+                        Num(d.NumPoints),
                     Entry);
             return false;
         }

@@ -74,7 +74,7 @@ void EncodeData(const TgdbData& d, uint8_t* p) noexcept {
     PutF32(p + 100, d.LongLow);
     PutF32(p + 104, d.LongHigh);
     p[108] = d.ItemKind;
-    PutI32(p + 112, StoredCount(d));
+    PutI32(p + 112, d.NumPoints);
     p[116] = d.Closed ? 1 : 0;
 }
 
@@ -93,7 +93,7 @@ TgdbData DecodeData(const uint8_t* p) {
     d.LongLow = GetF32(p + 100);
     d.LongHigh = GetF32(p + 104);
     d.ItemKind = static_cast<TgdbItem>(p[108]);
-    SetCount(d, GetI32(p + 112));
+    d.NumPoints = GetI32(p + 112);
     // Any non-zero byte reads as true; a bool must never hold another value.
     d.Closed = p[116] != 0;
     return d;

@@ -38,16 +38,6 @@ float GetF32(const uint8_t* p) noexcept;
 void PutF64(uint8_t* p, double v) noexcept;
 double GetF64(const uint8_t* p) noexcept;
 
-/// The count a record stores (see TgdbData::NumPoints).
-inline int32_t StoredCount(const TgdbData& d) noexcept {
-    return d.ItemKind == gitBLOB ? d.Size : d.NumPoints;
-}
-/// Sets both names of the count.
-inline void SetCount(TgdbData& d, int32_t n) noexcept {
-    d.NumPoints = n;
-    d.Size = n;
-}
-
 /// 120 bytes; unused name characters are spaces, padding zero.
 void EncodeData(const TgdbData& d, uint8_t* p) noexcept;
 TgdbData DecodeData(const uint8_t* p);

@@ -28,8 +28,7 @@ bool operator==(const TgdbData& a, const TgdbData& b) noexcept {
            a.ClassFlag == b.ClassFlag && a.Tag == b.Tag && a.BlobOffset == b.BlobOffset &&
            a.Date == b.Date && a.StateFlag == b.StateFlag && a.LatLow == b.LatLow &&
            a.LatHigh == b.LatHigh && a.LongLow == b.LongLow && a.LongHigh == b.LongHigh &&
-           a.ItemKind == b.ItemKind && a.NumPoints == b.NumPoints && a.Size == b.Size &&
-           a.Closed == b.Closed;
+           a.ItemKind == b.ItemKind && a.NumPoints == b.NumPoints && a.Closed == b.Closed;
 }
 
 bool IsPolygonKind(TgdbItem Kind) noexcept {
@@ -41,7 +40,7 @@ int64_t BlockLength(const TgdbData& Rec) noexcept {
     if (IsPolygonKind(Rec.ItemKind))
         return Rec.NumPoints < 0 ? -1 : PointSize * Rec.NumPoints;
     if (Rec.ItemKind == gitBLOB)
-        return Rec.Size < 0 ? -1 : MetaSize + Rec.Size;
+        return Rec.Size() < 0 ? -1 : MetaSize + Rec.Size();
     return 0;
 }
 
@@ -108,7 +107,7 @@ TgdbData TGeoDB::BuildRecord(const TgdbName& Name, TgdbItem ItemKind, uint8_t Cl
     r.LongHigh = LongHigh;
     r.Altitude = Altitude;
     r.ItemKind = ItemKind;
-    SetCount(r, 0);
+    r.NumPoints = 0;
     r.Closed = false;
     return r;
 }
@@ -140,7 +139,7 @@ void TGeoDB::WriteBlock(std::string_view Operation, TgdbData& Rec, const TgdbPol
         if (n > (MaxOffset - off) / PointSize)
             throw ENRVGeoDBError(Msg(Operation, "polygon too large."));
         Rec.BlobOffset = static_cast<int32_t>(off);
-        SetCount(Rec, static_cast<int32_t>(n));
+        Rec.NumPoints = static_cast<int32_t>(n);
         // Points go out in slices rather than one system call each; every
         // point is reported once the slice holding it is written.
         constexpr int64_t slice = 2048;
@@ -168,7 +167,7 @@ void TGeoDB::WriteBlock(std::string_view Operation, TgdbData& Rec, const TgdbPol
                 if (sr.Size > MaxOffset)
                     throw ENRVGeoDBError(Msg(Operation, "BLOB too large."));
                 Rec.Date = sr.Time;
-                SetCount(Rec, static_cast<int32_t>(sr.Size));
+                Rec.SetSize(static_cast<int32_t>(sr.Size));
             }
             TFileStream d(FNameGDD, fmOpenReadWrite);
             const int64_t off = d.Seek(0, soEnd);
@@ -194,7 +193,7 @@ void TGeoDB::WriteBlock(std::string_view Operation, TgdbData& Rec, const TgdbPol
             }
             // The bytes actually stored, should the file have changed since
             // it was looked up.
-            SetCount(Rec, static_cast<int32_t>(copied));
+            Rec.NumPoints = static_cast<int32_t>(copied);
             if (!FLazyWrite)
                 d.FlushToDisk();
         } else {
@@ -204,7 +203,7 @@ void TGeoDB::WriteBlock(std::string_view Operation, TgdbData& Rec, const TgdbPol
             if (off > MaxOffset)
                 throw ENRVGeoDBError(Msg(Operation, "data file too large."));
             Rec.BlobOffset = static_cast<int32_t>(off);
-            SetCount(Rec, SizeOfBLOBData);
+            Rec.NumPoints = SizeOfBLOBData;
             d.WriteBuffer(meta, MetaSize);
             const auto* src = static_cast<const uint8_t*>(PBLOBData);
             int64_t k = 0;

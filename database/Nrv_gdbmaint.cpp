@@ -116,7 +116,7 @@ void TGeoDB::GarbageCollection() {
                     // Nothing to keep: the record must neither point at another
                     // block nor claim points or bytes that no block holds.
                     d.BlobOffset = -1;
-                    SetCount(d, 0);
+                    d.NumPoints = 0;
                 }
             }
         }
@@ -238,7 +238,7 @@ void TGeoDB::ExportDataDebug(const std::string& FName) {
             " LatHigh=", Num(d.LatHigh), " LongLow=", Num(d.LongLow),
             " LongHigh=", Num(d.LongHigh));
         if (d.ItemKind == gitBLOB)
-            Put(s, " Size=", Num(d.Size));
+            Put(s, " Size=", Num(d.Size()));
         else if (IsPolygonKind(d.ItemKind))
             Put(s, " NumPoints=", Num(d.NumPoints), " Closed=", d.Closed ? "1" : "0");
         s += "\n";

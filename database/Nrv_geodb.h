@@ -112,14 +112,15 @@ struct TgdbData {
     float LongLow = 0;
     float LongHigh = 0;
     TgdbItem ItemKind = gitUndefined;
-    /// NumPoints and Size are two names of one count, the same four bytes in
-    /// the summary file: the number of points of a polygon kind, the number
-    /// of data bytes of a BLOB; 0 for the other kinds. Records the unit hands
-    /// out hold the count in both; when it stores a record it takes Size for
-    /// a BLOB and NumPoints for any other kind.
+    /// The count of the record's block, the same four bytes in the summary
+    /// file under two names: the number of points of a polygon kind, the
+    /// number of data bytes of a BLOB (Size); 0 for the other kinds.
     int32_t NumPoints = 0;
-    int32_t Size = 0;
     bool Closed = false; ///< polygon kinds: the line closes on itself
+
+    /// The count under its BLOB name.
+    int32_t Size() const noexcept { return NumPoints; }
+    void SetSize(int32_t Value) noexcept { NumPoints = Value; }
 };
 
 /// Field-wise equality (reals by value), for hosts and tests.

@@ -37,6 +37,7 @@ public:
         if (!Condition && FFailure.empty())
             FFailure = What;
     }
+    void Expect(bool Condition, const std::string& What) { Expect(Condition, What.c_str()); }
 
     bool Ok() const { return FFailure.empty(); }
 

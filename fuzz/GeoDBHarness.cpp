@@ -117,6 +117,13 @@ int32_t ClosestEdge(const TGeoDB& Db, int k, double v) {
     }
 }
 
+// What the component leaves on the disk once it has opened (and perhaps
+// changed) a database and closed it: none of the faults opening repairs.
+void CheckFiles(const std::string& Base, Checker& C) {
+    for (const TgdbProblem& p : CheckGeoDB(Base).Problems)
+        C.Expect(!OpeningRepairs(p.Fault), "opening left a fault it repairs: " + p.Line());
+}
+
 // What an open database promises whatever its files held: five indexes that
 // are sorted permutations agreeing with the records, lookups in range, and a
 // header identifier no smaller than any identifier in use.
@@ -248,7 +255,7 @@ void Walk(TGeoDB& Db, const std::string& Folder, Checker& C) {
         TMetaInfo meta;
         Try([&] { (void)Db.GetMetaInfo(e, meta); });
         Try([&] {
-            const int32_t want = std::clamp(d.Size, 0, MaxBlobBuffer);
+            const int32_t want = std::clamp(d.Size(), 0, MaxBlobBuffer);
             std::vector<uint8_t> buf(static_cast<std::size_t>(want) + 1, 0xA5);
             TMetaInfo m;
             if (Db.RetrieveBLOB(e, m, buf.data(), want))
@@ -257,12 +264,12 @@ void Walk(TGeoDB& Db, const std::string& Folder, Checker& C) {
         });
         Try([&] {
             // One byte short: must refuse, never write.
-            if (d.Size <= 0 || d.Size > MaxBlobBuffer)
+            if (d.Size() <= 0 || d.Size() > MaxBlobBuffer)
                 return;
-            std::vector<uint8_t> buf(static_cast<std::size_t>(d.Size), 0x5A);
+            std::vector<uint8_t> buf(static_cast<std::size_t>(d.Size()), 0x5A);
             TMetaInfo m;
             try {
-                (void)Db.RetrieveBLOB(e, m, buf.data(), d.Size - 1);
+                (void)Db.RetrieveBLOB(e, m, buf.data(), d.Size() - 1);
             } catch (const ENRVGeoDBError&) {
             }
             C.Expect(std::all_of(buf.begin(), buf.end(), [](uint8_t b) { return b == 0x5A; }),
@@ -276,7 +283,7 @@ void Walk(TGeoDB& Db, const std::string& Folder, Checker& C) {
             if (!Db.RetrieveBLOB(e, m, s))
                 C.Expect(s.Size() == 3, "RetrieveBLOB changed the stream on failure");
             else
-                C.Expect(s.Size() == std::max(d.Size, 0) || e > n,
+                C.Expect(s.Size() == std::max(d.Size(), 0) || e > n,
                          "RetrieveBLOB stream size differs from Size");
         });
         if (e <= 3) {
@@ -425,6 +432,8 @@ int FuzzGeoDBOne(const uint8_t* Data, std::size_t Size) {
             }
         }
         Try([&] { db.SetDBName(""); });
+        if (open)
+            CheckFiles(base, c);
     }
     EmptyFolder(folder);
     return c.Result("geodb");

@@ -39,7 +39,7 @@ TEST(GeoDBBlob, AddFromFile) {
     const TgdbData d = t.DB.Data(1);
     EXPECT_EQ(d.Name.str(), "photo.jpg");
     EXPECT_EQ(d.ItemKind, gitBLOB);
-    EXPECT_EQ(d.Size, 40000);
+    EXPECT_EQ(d.Size(), 40000);
     EXPECT_EQ(d.Date, sr.Time);
     EXPECT_EQ(d.LatLow, 3); // the box is stored as given
     EXPECT_EQ(d.LongHigh, 6);
@@ -96,7 +96,7 @@ TEST(GeoDBBlob, EmptyBlob) {
     const std::size_t before = t.Bytes(".nrvgdd").size();
     ASSERT_EQ(t.DB.AddBLOB(TgdbName("empty"), 0, 0, 0, 0, 0, 0, 0, 0, 0, Meta("e"), nullptr, 0), 1);
     EXPECT_EQ(t.Bytes(".nrvgdd").size(), before + 1024);
-    EXPECT_EQ(t.DB.Data(1).Size, 0);
+    EXPECT_EQ(t.DB.Data(1).Size(), 0);
     t.Reports.clear();
     TMetaInfo m;
     ASSERT_TRUE(t.DB.RetrieveBLOB(1, t.Dir / "out.bin", m));

@@ -586,12 +586,12 @@ std::string Differs(TGeoDB& Db, int32_t E, const Item& It) {
             return "polygon of " + std::to_string(poly.size()) + " points differs (expected " +
                    std::to_string(It.Points.size()) + ")";
     } else if (It.Kind == gitBLOB) {
-        if (d.Size != static_cast<int32_t>(It.Bytes.size()))
-            return "BLOB size " + std::to_string(d.Size) + " instead of " +
+        if (d.Size() != static_cast<int32_t>(It.Bytes.size()))
+            return "BLOB size " + std::to_string(d.Size()) + " instead of " +
                    std::to_string(It.Bytes.size());
         std::vector<uint8_t> buf(It.Bytes.size() + 1);
         TMetaInfo m;
-        if (!Db.RetrieveBLOB(E, m, buf.data(), d.Size))
+        if (!Db.RetrieveBLOB(E, m, buf.data(), d.Size()))
             return "BLOB cannot be read";
         buf.pop_back();
         if (buf != It.Bytes)

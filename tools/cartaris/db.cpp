@@ -298,7 +298,7 @@ int RunShow(const DbOptions& O) {
                 std::cout << Num(c.Latit) << ' ' << Num(c.Longit) << '\n';
         }
     } else if (d.ItemKind == gitBLOB) {
-        row("size", std::to_string(d.Size) + " bytes");
+        row("size", std::to_string(d.Size()) + " bytes");
         row("block", "at byte " + std::to_string(d.BlobOffset));
         TMetaInfo m;
         if (db->GetMetaInfo(e, m)) {

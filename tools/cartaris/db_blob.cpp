@@ -39,8 +39,8 @@ int RunPutBlob(const DbOptions& O) {
                     box[3], 0, static_cast<uint8_t>(O.Class), O.Tag, m);
     const TgdbData d = db->Data(e);
     if (!O.Quiet)
-        std::cout << "entry " << e << ", id " << d.ItemId << ": " << d.Name.str() << ", " << d.Size
-                  << " bytes\n";
+        std::cout << "entry " << e << ", id " << d.ItemId << ": " << d.Name.str() << ", "
+                  << d.Size() << " bytes\n";
     return 0;
 }
 
@@ -69,7 +69,7 @@ int RunGetBlob(const DbOptions& O) {
     if (target.empty() || target.back() == '/')
         target += ReduceStringToFN83CompliantChars(d.Name.str());
     if (!O.Quiet)
-        std::cout << "wrote " << target << " (" << d.Size << " bytes)\n";
+        std::cout << "wrote " << target << " (" << d.Size() << " bytes)\n";
     return 0;
 }
 
