@@ -6,4 +6,5 @@
 add_executable(fuzz_images ${CMAKE_CURRENT_LIST_DIR}/fuzz_images.cpp)
 target_compile_options(fuzz_images PRIVATE ${CARTARIS_WARNINGS})
 target_link_options(fuzz_images PRIVATE -fsanitize=fuzzer)
-target_link_libraries(fuzz_images PRIVATE cartaris::platform)
+# The harness calls the decoders' internal entry points: the static copy.
+target_link_libraries(fuzz_images PRIVATE cartaris::platform_static)
