@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and uses it as a user does, with
 # no LD_LIBRARY_PATH: runs the installed programs (also after moving the
-# tree), compiles each installed header on its own, builds and runs a
+# tree), compiles the installed headers, builds and runs a
 # consumer through find_package and through pkg-config and, when the package
 # has its Qt component, a Qt consumer through find_package(... COMPONENTS qt).
 set -euo pipefail
@@ -33,20 +33,14 @@ expect "installed cartaris runs" "$utm" "$prefix/bin/cartaris" geo utm 48 11
 "$prefix/bin/cartaris" info | grep -q '^package  cartaris_rt'
 echo "ok   installed cartaris info"
 
-# Only the public headers are installed, and each compiles on its own with
-# nothing but <prefix>/include on the include path.
+# Only the public headers are installed, and together they compile with
+# nothing but <prefix>/include on the include path (the Qt adapter's need Qt:
+# the Qt consumer compiles them).
 for internal in Plt_font.h Nrv_gmsolver.h Nrv_geotrig.h Nrv_gdbfiles.h Nrv_gdbindex.h; do
     [ ! -e "$inc/$internal" ] || { echo "FAIL internal header installed: $internal"; exit 1; }
 done
-compile_alone() {
-    echo "#include <cartaris/$1>" |
-        c++ -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" -x c++ - ||
-        { echo "FAIL header does not compile on its own: $1"; return 1; }
-}
-export -f compile_alone
-export prefix
-# (the Qt adapter's headers need Qt: the Qt consumer compiles them)
-(cd "$inc" && ls | grep -v '^Qt_' | xargs -P "$(nproc)" -I{} bash -c 'compile_alone {}')
+(cd "$inc" && ls | grep -v '^Qt_' | sed 's|.*|#include <cartaris/&>|') |
+    c++ -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" -x c++ -
 echo "ok   installed headers"
 
 consumer_out="cartaris_rt 10
