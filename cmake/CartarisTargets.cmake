@@ -10,9 +10,10 @@
 # Everything is compiled with hidden visibility: only declarations marked
 # CARTARIS_API (platform/Plt_export.h) are exported. Beside each shared
 # library stands a static copy linked from the very same objects,
-# cartaris::<alias>_static, for the tests and tools that reach internals the
-# shared library keeps hidden; it is built only when something links it. A
-# program links either the shared or the static copies, never both.
+# cartaris::<alias>_static, for the tests, benchmarks and fuzz targets that
+# reach internals the shared library keeps hidden; it is built only when
+# something links it. A program links either the shared or the static
+# copies, never both.
 set(CARTARIS_WARNINGS -Wall -Wextra -Wpedantic)
 
 # Installed programs find the libraries relative to themselves, so a tree
