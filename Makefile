@@ -39,8 +39,14 @@ format:
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
+# Installed programs and libraries find each other by relative run paths, so
+# any prefix works. Under /usr and /usr/local the loader's cache learns the
+# new libraries (as root); scratch prefixes need nothing.
+PREFIX ?= /usr/local
 install: build
-	cmake --install build/default --prefix $(or $(PREFIX),/usr/local)
+	cmake --install build/default --prefix $(PREFIX)
+	@case "$(abspath $(PREFIX))" in /usr|/usr/local) \
+	    if [ "$$(id -u)" = 0 ]; then ldconfig; fi ;; esac
 
 clean:
 	rm -rf build

@@ -124,7 +124,7 @@ struct TgdbData {
 };
 
 /// Field-wise equality (reals by value), for hosts and tests.
-bool operator==(const TgdbData& a, const TgdbData& b) noexcept;
+CARTARIS_API bool operator==(const TgdbData& a, const TgdbData& b) noexcept;
 
 /// The database header (the first 260 bytes of the data file).
 struct TgdbSystemData {
@@ -173,7 +173,7 @@ struct TPositionData {
 
 /// Errors of the database unit; the message begins with the component's name
 /// and the operation ("Component \"DB\": AddData: cannot open database.").
-class ENRVGeoDBError : public ENRVError {
+class CARTARIS_API ENRVGeoDBError : public ENRVError {
 public:
     using ENRVError::ENRVError;
 };
@@ -198,25 +198,25 @@ CARTARIS_API bool BlockHeld(const TgdbData& Rec, int64_t DataSize) noexcept;
 /// Empties a record: blank name (59 spaces), ItemId, ClassFlag, Tag,
 /// StateFlag, the box and Altitude 0, BlobOffset -1, ItemKind gitUndefined,
 /// Closed false, Date now (local time). NumPoints/Size is kept.
-void ClearGdbData(TgdbData& GdbData);
+CARTARIS_API void ClearGdbData(TgdbData& GdbData);
 
 /// Empties the five strings of a meta information.
-void ClearMetaInfo(TMetaInfo& MetaInfo);
+CARTARIS_API void ClearMetaInfo(TMetaInfo& MetaInfo);
 
 /// The location of a town: (LatLow, LongLow).
-TSCoords ExtractLocation(const TgdbData& GdbData);
+CARTARIS_API TSCoords ExtractLocation(const TgdbData& GdbData);
 
 /// A latitude limited to -90..90 as DegreeToStr text of its absolute value,
 /// followed by " S" (negative) or " N".
-std::string GeoLatitude(double Latit, TDegreeFormat Format, int32_t Decimals);
+CARTARIS_API std::string GeoLatitude(double Latit, TDegreeFormat Format, int32_t Decimals);
 
 /// A longitude limited to -180..180, followed by " W" (negative) or " E".
-std::string GeoLongitude(double Longit, TDegreeFormat Format, int32_t Decimals);
+CARTARIS_API std::string GeoLongitude(double Longit, TDegreeFormat Format, int32_t Decimals);
 
 /// The header of the database named DBName (any extension is removed), read
 /// from its data file without opening the database. Throws EInOutError when
 /// the data file cannot be read or is shorter than the 260-byte header.
-TgdbSystemData ReadSystemInformation(const std::string& DBName);
+CARTARIS_API TgdbSystemData ReadSystemInformation(const std::string& DBName);
 
 // ---------------------------------------------------------------------------
 
@@ -231,7 +231,7 @@ TgdbSystemData ReadSystemInformation(const std::string& DBName);
 /// "data file too large." or "polygon too large." when an identifier or a
 /// block offset would no longer fit its 32-bit field; no record is added or
 /// changed then.
-class TGeoDB : public TComponent {
+class CARTARIS_API TGeoDB : public TComponent {
 public:
     explicit TGeoDB(TComponent* AOwner);
     /// Saves pending indexes (failures are swallowed: a destructor cannot

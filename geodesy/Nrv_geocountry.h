@@ -4,6 +4,7 @@
 // library reads it.
 #pragma once
 
+#include "Plt_export.h"
 #include "Plt_rtl.h"
 
 #include <cstdint>
@@ -43,6 +44,6 @@ inline constexpr int32_t CountryCount = 231;
 /// There is no lookup function: search the table by code or name.
 /// Built at compile time: readable from any thread and from the
 /// constructors of static objects.
-extern const TArray1<TCountryData, CountryCount> CountryData;
+extern CARTARIS_API const TArray1<TCountryData, CountryCount> CountryData;
 
 } // namespace cartaris

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Nrv_geoellipsoid.h"
+#include "Plt_export.h"
 #include "Plt_rtl.h"
 
 #include <array>
@@ -35,15 +36,15 @@ inline constexpr int32_t DatumWGS84 = 269;
 /// Read access to the datum table for hosts and tools (listing, choosing a
 /// datum by name). Returns the row numbered Number (1 .. DatumCount), or
 /// nullptr for any other number. The row lives as long as the program.
-const TDatumData* DatumDataRow(int32_t Number) noexcept;
+CARTARIS_API const TDatumData* DatumDataRow(int32_t Number) noexcept;
 
 /// Geodetic to earth-centred Cartesian coordinates. Latitude and Longitude in
 /// degrees (north and east positive), Height above the ellipsoid in metres;
 /// X towards 0°/0°, Y towards 0°/90° E, Z towards the north pole, metres.
 /// Any finite input is accepted; no range check. An ordinal outside the
 /// enumeration gives NaN.
-void GeoToCartesian(double Latitude, double Longitude, double Height, TGeoEllipsoid Ellipsoid,
-                    double& X, double& Y, double& Z) noexcept;
+CARTARIS_API void GeoToCartesian(double Latitude, double Longitude, double Height,
+                                 TGeoEllipsoid Ellipsoid, double& X, double& Y, double& Z) noexcept;
 
 /// Earth-centred Cartesian to geodetic coordinates in closed form (one
 /// auxiliary angle, no iteration). Results: latitude and longitude in degrees
@@ -54,8 +55,8 @@ void GeoToCartesian(double Latitude, double Longitude, double Height, TGeoEllips
 /// On a sphere the result is exact.
 /// On the polar axis (X = Y = 0) the latitude is ±90°, the longitude 0 and the
 /// height |Z| − b; at the centre (0, 0, 0) the result is 0°, 0°, −a.
-void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, double& Latitude,
-                    double& Longitude, double& Height) noexcept;
+CARTARIS_API void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid,
+                                 double& Latitude, double& Longitude, double& Height) noexcept;
 
 /// Shifts a position from datum SourceDatum to datum TargetDatum through
 /// WGS 84 by a seven-parameter similarity transformation (position-vector
@@ -71,8 +72,10 @@ void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, doubl
 /// With both datum numbers valid the shift is carried out and the outputs are
 /// written even when a coordinate check failed. With a datum number invalid
 /// no table row is read and the outputs are NaN. Never throws.
-[[nodiscard]] int32_t HelmertTransform(int32_t SourceDatum, double Latitude, double Longitude,
-                                       double Height, int32_t TargetDatum, double& OutLatitude,
-                                       double& OutLongitude, double& OutHeight) noexcept;
+[[nodiscard]] CARTARIS_API int32_t HelmertTransform(int32_t SourceDatum, double Latitude,
+                                                    double Longitude, double Height,
+                                                    int32_t TargetDatum, double& OutLatitude,
+                                                    double& OutLongitude,
+                                                    double& OutHeight) noexcept;
 
 } // namespace cartaris

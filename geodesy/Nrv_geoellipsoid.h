@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Nrv_nrvbase.h"
+#include "Plt_export.h"
 
 #include <array>
 #include <cstdint>
@@ -94,9 +95,9 @@ struct TGeoEllipsoidAxes {
 };
 
 /// Identifier of each ellipsoid, spelled as its enumeration value ("gelWGS84").
-extern const std::array<std::string_view, GeoEllipsoidCount> GeoEllipsoidId;
+extern CARTARIS_API const std::array<std::string_view, GeoEllipsoidCount> GeoEllipsoidId;
 /// Display name of each ellipsoid ("WGS 1984").
-extern const std::array<std::string_view, GeoEllipsoidCount> GeoEllipsoidName;
+extern CARTARIS_API const std::array<std::string_view, GeoEllipsoidCount> GeoEllipsoidName;
 /// Axes of each ellipsoid. The semi-minor axes are tabled values, not derived
 /// from a flattening. A constant expression so that the projection code
 /// derives its series coefficients at compile time.
@@ -166,7 +167,7 @@ inline constexpr std::array<TGeoEllipsoidAxes, GeoEllipsoidCount> GeoEllipsoidDa
 
 /// Error of the geodesy unit. The messages are bare texts such as
 /// "invalid eccentricity", without a component prefix.
-class ENRVGeoBasicsError : public ENRVError {
+class CARTARIS_API ENRVGeoBasicsError : public ENRVError {
 public:
     using ENRVError::ENRVError;
 };
@@ -176,29 +177,29 @@ public:
 // check their input.
 
 /// Reciprocal flattening 1 / (1 - b/a) of a tabled ellipsoid; 0 for a sphere.
-double RecipFlattening(TGeoEllipsoid Ellipsoid) noexcept;
+CARTARIS_API double RecipFlattening(TGeoEllipsoid Ellipsoid) noexcept;
 /// Reciprocal flattening 1 / (1 - SemiMinor/SemiMajor); 0 when both are equal.
 /// The axes are not sorted: a semi-major axis smaller than the semi-minor one
 /// gives a negative value.
-double RecipFlattening(double SemiMajor, double SemiMinor) noexcept;
+CARTARIS_API double RecipFlattening(double SemiMajor, double SemiMinor) noexcept;
 /// Reciprocal flattening 1 / (1 - sqrt(1 - e²)) from the first eccentricity
 /// squared; 0 for e² = 0 and 1 for e² = 1.
 /// @throws ENRVGeoBasicsError "invalid eccentricity" when e² < 0 or e² > 1.
-double RecipFlattening(double EccSquared);
+CARTARIS_API double RecipFlattening(double EccSquared);
 
 /// First eccentricity squared 1 - b²/a² of a tabled ellipsoid; 0 for a sphere.
-double GeoEllEccSquared(TGeoEllipsoid Ellipsoid) noexcept;
+CARTARIS_API double GeoEllEccSquared(TGeoEllipsoid Ellipsoid) noexcept;
 /// First eccentricity squared 1 - (smaller/larger)² of two axes in either order;
 /// 0 when they are equal.
-double GeoEllEccSquared(double Axis1, double Axis2) noexcept;
+CARTARIS_API double GeoEllEccSquared(double Axis1, double Axis2) noexcept;
 /// First eccentricity squared 2f - f² with f = 1/RecipFlat; 0 when RecipFlat = 0.
-double GeoEllEccSquared(double RecipFlat) noexcept;
+CARTARIS_API double GeoEllEccSquared(double RecipFlat) noexcept;
 
 /// Semi-minor axis a·(1 - 1/RecipFlat); SemiMajor itself when RecipFlat = 0.
 /// @throws ENRVGeoBasicsError "invalid reciprocal flattening" when RecipFlat < 0.
-double EllipsoidMinAxFlat(double SemiMajor, double RecipFlat);
+CARTARIS_API double EllipsoidMinAxFlat(double SemiMajor, double RecipFlat);
 /// Semi-minor axis a·sqrt(1 - e²). For e² > 1 the result is NaN.
 /// @throws ENRVGeoBasicsError "invalid eccentricity" when e² < 0.
-double EllipsoidMinAxEcc(double SemiMajor, double EccSquared);
+CARTARIS_API double EllipsoidMinAxEcc(double SemiMajor, double EccSquared);
 
 } // namespace cartaris

@@ -5,6 +5,5 @@
 #include "Nrv_gmcalfile.h"
 #include "Nrv_gmcontrol.h"
 #include "Nrv_gmmodels.h"
-#include "Nrv_gmsolver.h"
 #include "Nrv_gmtags.h"
 #include "Nrv_gmtypes.h"

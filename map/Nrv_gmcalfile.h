@@ -29,6 +29,7 @@
 #pragma once
 
 #include "Nrv_gmtypes.h"
+#include "Plt_export.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,16 +50,17 @@ class TTextFile;
 /// quad coordinates carry five decimals, so they come back to within 5e-6.
 /// Counts beyond the record's capacities are written as the capacities.
 /// Throws EInOutError when F is not open for writing or cannot be written.
-void WriteRawCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID,
-                                  const TCalibData& CalData, TCalibModel CalModel);
+CARTARIS_API void WriteRawCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader,
+                                               const std::string& DataID, const TCalibData& CalData,
+                                               TCalibModel CalModel);
 
 /// Writes the same section at the stream's position, line by line through
 /// WriteLnStream, with these differences: the XML declaration is always
 /// written, the resolution element always (also 0.000), and the quads element
 /// always (for no quads with an empty line between its tags). Throws what
 /// the stream throws (EStreamError when it cannot take the bytes).
-void WriteRawCalDataToStream(TStream& OutStream, const std::string& DataID,
-                             const TCalibData& CalData, TCalibModel CalModel);
+CARTARIS_API void WriteRawCalDataToStream(TStream& OutStream, const std::string& DataID,
+                                          const TCalibData& CalData, TCalibModel CalModel);
 
 /// Reads the calibration section DataID (compared without regard to ASCII
 /// case; '' takes the first section) of the file FName into CalData and
@@ -79,13 +81,13 @@ void WriteRawCalDataToStream(TStream& OutStream, const std::string& DataID,
 /// line: type=\"...\"" or "ParseCalibData: specified number of calibration
 /// points and actual number does not match") for a malformed section, whose
 /// record is then left partly filled.
-bool ParseCalibData(const std::string& FName, const std::string& DataID, TCalibData& CalData,
-                    TCalibModel& CalModel);
+CARTARIS_API bool ParseCalibData(const std::string& FName, const std::string& DataID,
+                                 TCalibData& CalData, TCalibModel& CalModel);
 
 /// As ParseCalibData on a file, from the stream's position (Windows-1252);
 /// the stream is left after the last tag read. False for nullptr.
-bool ParseCalibData(TMemoryStream* InStream, const std::string& DataID, TCalibData& CalData,
-                    TCalibModel& CalModel);
+CARTARIS_API bool ParseCalibData(TMemoryStream* InStream, const std::string& DataID,
+                                 TCalibData& CalData, TCalibModel& CalModel);
 
 namespace detail {
 

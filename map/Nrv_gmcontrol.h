@@ -16,6 +16,7 @@
 #include "Nrv_matrix.h"
 #include "Nrv_nrvbase.h"
 #include "Plt_controls.h"
+#include "Plt_export.h"
 #include "Plt_graphics.h"
 #include "Plt_rtl.h"
 
@@ -38,10 +39,10 @@ class TTextFile;
 /// taken as plane coordinates in TCorners order? A position on an edge, or on
 /// the line through the first and last corner, is outside; so is every
 /// position when all corners coincide.
-bool PositionInMap(double Lat, double Long, const TCornerArray& Corners) noexcept;
+CARTARIS_API bool PositionInMap(double Lat, double Long, const TCornerArray& Corners) noexcept;
 
 /// The calibrated map control.
-class TGeoMap : public TCustomControl {
+class CARTARIS_API TGeoMap : public TCustomControl {
 public:
     /// A 500 x 400 control without image or calibration (model cmUndefined),
     /// magnification 1, panning with the mouse, one zoom-history entry

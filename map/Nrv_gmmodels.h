@@ -14,6 +14,7 @@
 #include "Nrv_geoellipsoid.h"
 #include "Nrv_gmtypes.h"
 #include "Nrv_matrix.h"
+#include "Plt_export.h"
 #include "Plt_rtl.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ using TConicPars = TArray1<double, 6>;
 /// the nearest-line searches. Returns true when at least two meridians and two
 /// parallels have three or more points; otherwise GratMat becomes 5 x 1 of
 /// zeros and the result is false. Throws only std::bad_alloc.
-bool FitGratMat(const TCalibData& Cal, TMatrix& GratMat);
+CARTARIS_API bool FitGratMat(const TCalibData& Cal, TMatrix& GratMat);
 
 /// Least-squares biquadratic fits in both directions. PLSP maps pixels to
 /// latitude (1..6) and longitude (7..12); SPPL maps latitude/longitude to
@@ -57,17 +58,17 @@ bool FitGratMat(const TCalibData& Cal, TMatrix& GratMat);
 /// those centred coordinates: a single quad gives a constant, for example.
 /// Four solves, 24 feedback steps each (SvdLeastSquares). Throws only
 /// std::bad_alloc.
-void FitBiquadratic(const TCalibData& Cal, TBiquadPars& PLSP, TBiquadPars& SPPL);
+CARTARIS_API void FitBiquadratic(const TCalibData& Cal, TBiquadPars& PLSP, TBiquadPars& SPPL);
 
 /// Least-squares affine fits in both directions (equirectangular and UTM
 /// models), centred and scaled as FitBiquadratic. A failed solve leaves its
 /// three parameters at 0; no quads leave all 12 at 0. Throws only std::bad_alloc.
-void FitEquiRect(const TCalibData& Cal, TEquRectPars& PLSP, TEquRectPars& SPPL);
+CARTARIS_API void FitEquiRect(const TCalibData& Cal, TEquRectPars& PLSP, TEquRectPars& SPPL);
 
 /// Straight-line fits (TCurveFit::CalcLinFit) of x against the longitude in
 /// radians and of y against the Miller ordinate ln(tan(0.4·φ + π/4)). With
 /// fewer than 3 quads Par is left unchanged. Throws only std::bad_alloc.
-void FitMillerCyl(const TCalibData& Cal, TMillerPars& Par);
+CARTARIS_API void FitMillerCyl(const TCalibData& Cal, TMillerPars& Par);
 
 /// Apex search on a shrinking 5 x 5 grid (20 rounds, 500 apex fits) from the
 /// centre of the quads' bounding box, which starts from (ImgW, ImgH, 0, 0).
@@ -77,7 +78,7 @@ void FitMillerCyl(const TCalibData& Cal, TMillerPars& Par);
 /// is two least-squares lines over running sums (no allocation): latitude
 /// against the distance from the apex, longitude against the angle, quads on
 /// the apex row left out of the angle fit but counted in its error.
-void FitConic(const TCalibData& Cal, int32_t ImgW, int32_t ImgH, TConicPars& Par);
+CARTARIS_API void FitConic(const TCalibData& Cal, int32_t ImgW, int32_t ImgH, TConicPars& Par);
 
 // ---------------------------------------------------------------------------
 // Conversions. "valid"/the result is false where the model cannot answer.
@@ -86,8 +87,10 @@ void FitConic(const TCalibData& Cal, int32_t ImgW, int32_t ImgH, TConicPars& Par
 /// meridians (longitude). Invalid with fewer than two lines of the kind, or
 /// when the two nearest lines meet at the pixel (the interpolation would
 /// divide by zero).
-double ParabolicLatitude(const TMatrix& GratMat, int32_t x, int32_t y, bool& valid) noexcept;
-double ParabolicLongitude(const TMatrix& GratMat, int32_t x, int32_t y, bool& valid) noexcept;
+CARTARIS_API double ParabolicLatitude(const TMatrix& GratMat, int32_t x, int32_t y,
+                                      bool& valid) noexcept;
+CARTARIS_API double ParabolicLongitude(const TMatrix& GratMat, int32_t x, int32_t y,
+                                       bool& valid) noexcept;
 /// Intersection of the interpolated parallel and meridian by 15 rounds of
 /// fixed-point iteration from (500, 0), without a convergence test. False,
 /// with x and y unchanged, when the matrix has fewer than 4 rows or fewer
@@ -96,55 +99,62 @@ double ParabolicLongitude(const TMatrix& GratMat, int32_t x, int32_t y, bool& va
 /// iterates pass ±50000 the iteration stops as diverged: x and y then get the
 /// last iterates, rounded and saturated at the int32 range, and the result is
 /// false.
-bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long, int32_t& x,
-                    int32_t& y) noexcept;
+CARTARIS_API bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long, int32_t& x,
+                                 int32_t& y) noexcept;
 
-double BiquadLatitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
-double BiquadLongitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
+CARTARIS_API double BiquadLatitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
+CARTARIS_API double BiquadLongitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
 /// False, with x and y unchanged, when the pixel is not a finite number (a
 /// NaN position, or a fit from absurd quads).
-bool BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long, int32_t& x, int32_t& y) noexcept;
+CARTARIS_API bool BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long, int32_t& x,
+                              int32_t& y) noexcept;
 
 /// Affine conversions: G1/G2 from a pixel, a pixel from (G1, G2).
-double AffineG1(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept;
-double AffineG2(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept;
+CARTARIS_API double AffineG1(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept;
+CARTARIS_API double AffineG2(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept;
 /// False, with x and y unchanged, when the pixel is not a finite number.
-bool AffinePixel(const TEquRectPars& SPPL, double G1, double G2, int32_t& x, int32_t& y) noexcept;
+CARTARIS_API bool AffinePixel(const TEquRectPars& SPPL, double G1, double G2, int32_t& x,
+                              int32_t& y) noexcept;
 
 /// Miller: invalid when the slope of the direction is 0.
-double MillerLatitude(const TMillerPars& Par, int32_t y, bool& valid) noexcept;
-double MillerLongitude(const TMillerPars& Par, int32_t x, bool& valid) noexcept;
+CARTARIS_API double MillerLatitude(const TMillerPars& Par, int32_t y, bool& valid) noexcept;
+CARTARIS_API double MillerLongitude(const TMillerPars& Par, int32_t x, bool& valid) noexcept;
 /// False, with x and y unchanged, for a position the projection cannot
 /// place (beyond ±112.5° the ordinate has no logarithm) or when the pixel
 /// would not be finite. A never-fitted block (all 0) gives (0, 0) and true.
-bool MillerPixel(const TMillerPars& Par, double Lat, double Long, int32_t& x, int32_t& y) noexcept;
+CARTARIS_API bool MillerPixel(const TMillerPars& Par, double Lat, double Long, int32_t& x,
+                              int32_t& y) noexcept;
 
 /// Conic: latitude from the distance to the apex, longitude from the angle;
 /// longitude is invalid on the apex row (the angle is undefined there).
-double ConicLatitude(const TConicPars& Par, int32_t x, int32_t y, bool& valid) noexcept;
-double ConicLongitude(const TConicPars& Par, int32_t x, int32_t y, bool& valid) noexcept;
+CARTARIS_API double ConicLatitude(const TConicPars& Par, int32_t x, int32_t y,
+                                  bool& valid) noexcept;
+CARTARIS_API double ConicLongitude(const TConicPars& Par, int32_t x, int32_t y,
+                                   bool& valid) noexcept;
 /// False with (0, 0) when kr or kθ is 0, or the pixel would not be finite.
 /// North of the equator the pixel lies on the far side of the apex from
 /// southern positions (apex above the map for a northern map, north up).
-bool ConicPixel(const TConicPars& Par, double Lat, double Long, int32_t& x, int32_t& y) noexcept;
+CARTARIS_API bool ConicPixel(const TConicPars& Par, double Lat, double Long, int32_t& x,
+                             int32_t& y) noexcept;
 
 /// UTM model: grid coordinates from the affine block, then the UTM inverse
 /// in the given zone. Invalid, with Lat = Long = 0, for a zone outside 1..60
 /// (an unset zone is -1).
-void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t y, int32_t Zone, bool South,
-                       TGeoEllipsoid Ellipsoid, double& Lat, double& Long, bool& valid) noexcept;
+CARTARIS_API void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t y, int32_t Zone,
+                                    bool South, TGeoEllipsoid Ellipsoid, double& Lat, double& Long,
+                                    bool& valid) noexcept;
 /// The position's own zone is used (not the calibration's), as a map of one
 /// zone shows a neighbouring zone's grid offset. False, x and y unchanged,
 /// only when the pixel would not be finite (a NaN position, for example).
-bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long, TGeoEllipsoid Ellipsoid,
-                       int32_t& x, int32_t& y) noexcept;
+CARTARIS_API bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long,
+                                    TGeoEllipsoid Ellipsoid, int32_t& x, int32_t& y) noexcept;
 /// Row where the line of constant northing crosses column x, and column where
 /// the line of constant easting crosses row y. False when the affine block
 /// cannot answer (the coefficient divided by, S3 or S5, is 0, as before any
 /// quad exists), Row or Column then unchanged.
-bool UTMRowFromNorthing(const TEquRectPars& SPPL, double Northing, int32_t x,
-                        int32_t& Row) noexcept;
-bool UTMColumnFromEasting(const TEquRectPars& SPPL, double Easting, int32_t y,
-                          int32_t& Column) noexcept;
+CARTARIS_API bool UTMRowFromNorthing(const TEquRectPars& SPPL, double Northing, int32_t x,
+                                     int32_t& Row) noexcept;
+CARTARIS_API bool UTMColumnFromEasting(const TEquRectPars& SPPL, double Easting, int32_t y,
+                                       int32_t& Column) noexcept;
 
 } // namespace cartaris

@@ -1,9 +1,9 @@
 // Least-squares solver of the map unit, shared by the calibration models that
 // fit polynomials or affine transformations to control points.
 //
-// It is an internal routine of the unit, not part of the control's interface,
-// but it is exported from the shared library like every other symbol so the
-// tests can check it on its own; hosts should not rely on it.
+// It is an internal routine of the unit, not part of the control's interface:
+// not installed and not exported from cartaris_rt. The tests check it on its
+// own through the library's static copy.
 //
 // The solver is written out here rather than taken from a linear-algebra
 // library because it reports progress and honours the abort request through

@@ -7,6 +7,7 @@
 #include "Nrv_geoellipsoid.h"
 #include "Nrv_nrvbase.h"
 #include "Plt_classes.h"
+#include "Plt_export.h"
 #include "Plt_graphics.h"
 #include "Plt_rtl.h"
 #include "Plt_types.h"
@@ -21,7 +22,7 @@ namespace cartaris {
 
 /// Errors raised by the map unit: the control's messages name the component,
 /// the free functions' messages name the function.
-class ENRVGeoMapError : public ENRVError {
+class CARTARIS_API ENRVGeoMapError : public ENRVError {
 public:
     using ENRVError::ENRVError;
 };

@@ -9,6 +9,8 @@
 // last Finalize do the work. Both belong to the user-interface thread.
 #pragma once
 
+#include "Plt_export.h"
+
 #include <cstdint>
 
 extern "C" {
@@ -33,15 +35,15 @@ struct TPackageInfoTable {
     const TPackageUnitInfo* Units;
 };
 
-void Initialize(void);
-void Finalize(void);
+CARTARIS_API void Initialize(void);
+CARTARIS_API void Finalize(void);
 /// The table is static: valid for as long as the package is loaded.
-const TPackageInfoTable* GetPackageInfoTable(void);
+CARTARIS_API const TPackageInfoTable* GetPackageInfoTable(void);
 }
 
 namespace cartaris {
 
 /// Number of Initialize calls not yet matched by Finalize.
-int32_t PackageInitCount() noexcept;
+CARTARIS_API int32_t PackageInitCount() noexcept;
 
 } // namespace cartaris

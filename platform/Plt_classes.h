@@ -2,6 +2,8 @@
 // that copy themselves with Assign, and components that own other components.
 #pragma once
 
+#include "Plt_export.h"
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -65,7 +67,7 @@ private:
 // ---------------------------------------------------------------------------
 
 /// Root of the class tree: a virtual destructor and the run-time class name.
-class TObject {
+class CARTARIS_API TObject {
 public:
     TObject() = default;
     TObject(const TObject&) = default;
@@ -80,7 +82,7 @@ public:
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 /// A conversion or assignment between incompatible objects.
-class EConvertError : public std::runtime_error {
+class CARTARIS_API EConvertError : public std::runtime_error {
 public:
     explicit EConvertError(const std::string& Msg) : std::runtime_error(Msg) {}
 };
@@ -98,7 +100,7 @@ public:
 /// const member that writes only into Dest. An AssignTo override must not
 /// call Dest.Assign for a pair that Dest's Assign hands back to AssignTo,
 /// or the two would call each other without end.
-class TPersistent : public TObject {
+class CARTARIS_API TPersistent : public TObject {
 public:
     /// Copies Source's state into this object. Throws EConvertError
     /// "Cannot assign a <SourceClass> to a <DestClass>" when the pair is unknown.
@@ -122,7 +124,7 @@ using TComponentState = TSet<TComponentStateItem>;
 /// owner's list. Owned components must therefore live on the heap, made with
 /// `new T(owner)` or MakeOwned; a component made with a null owner belongs to
 /// the caller (typically a std::unique_ptr). Components cannot be copied.
-class TComponent : public TPersistent {
+class CARTARIS_API TComponent : public TPersistent {
 public:
     /// Registers with AOwner when it is not null.
     explicit TComponent(TComponent* AOwner);

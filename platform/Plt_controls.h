@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Plt_classes.h"
+#include "Plt_export.h"
 #include "Plt_types.h"
 
 #include <cstdint>
@@ -97,7 +98,7 @@ using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int3
                                           TDragState State, bool& Accept)>;
 
 /// An operation that the control's current state does not allow.
-class EInvalidOperation : public std::runtime_error {
+class CARTARIS_API EInvalidOperation : public std::runtime_error {
 public:
     explicit EInvalidOperation(const std::string& Msg) : std::runtime_error(Msg) {}
 };
@@ -113,7 +114,7 @@ class TCanvas;
 /// The parent relation is for layout only: a parent never deletes its
 /// children (ownership is the owner's alone). A parent that goes away first
 /// leaves its children without parent.
-class TControl : public TComponent {
+class CARTARIS_API TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
@@ -273,7 +274,7 @@ private:
 // ---------------------------------------------------------------------------
 
 /// A control that holds child controls and has a surface ("handle") of its own.
-class TWinControl : public TControl {
+class CARTARIS_API TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* AOwner);
     /// Leaves the children without parent; it does not delete them.
@@ -318,7 +319,7 @@ class TCustomControl;
 /// The control's picture lives in the control; the host only shows it, takes
 /// mouse capture and sets the cursor. Every notice has an empty default, so
 /// a host overrides what it needs. A host must stay alive while attached.
-class THostSurface {
+class CARTARIS_API THostSurface {
 public:
     virtual ~THostSurface() = default;
     /// The control has a new picture: show it again (schedule a redraw).
@@ -344,7 +345,7 @@ public:
 /// Width x Height; Paint draws into it, and a host reads its pixels when told
 /// Invalidated. Drawing outside Paint (shapes that follow the mouse) reports
 /// through the canvas's change notice to Invalidated.
-class TCustomControl : public TWinControl {
+class CARTARIS_API TCustomControl : public TWinControl {
 public:
     explicit TCustomControl(TComponent* AOwner);
     /// Tells the host Detached.

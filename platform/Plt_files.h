@@ -4,6 +4,7 @@
 // touch the file system unless their name says so.
 #pragma once
 
+#include "Plt_export.h"
 #include "Plt_types.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace cartaris {
 
 /// A file operation failed. Carries the path, the system's error number and
 /// its text; what() reads e.g. `cannot open "/maps/a.jpg": No such file or directory`.
-class EInOutError : public std::runtime_error {
+class CARTARIS_API EInOutError : public std::runtime_error {
 public:
     /// Action: what was attempted ("cannot open"); ErrorCode: the errno value
     /// (0 when the failure is not the system's, e.g. a malformed file).
@@ -34,33 +35,33 @@ private:
 };
 
 /// True when Path names an existing regular file (a folder is not a file).
-bool FileExists(const std::string& Path);
+CARTARIS_API bool FileExists(const std::string& Path);
 
 /// The existing file that Path names but for the case of its letters
 /// (compared as LowerCase does), folder by folder: Path itself when it
 /// exists; "" when nothing matches, or when a folder holds more than one
 /// entry that matches. Calibrations and atlases written on case-insensitive
 /// systems name their files in lower case.
-std::string FindFileIgnoringCase(const std::string& Path);
+CARTARIS_API std::string FindFileIgnoringCase(const std::string& Path);
 
 /// True when Path names an existing folder.
-bool DirectoryExists(const std::string& Path);
+CARTARIS_API bool DirectoryExists(const std::string& Path);
 
 /// The part after the last '/': "/a/b.jpg" -> "b.jpg".
-std::string ExtractFileName(std::string_view Path);
+CARTARIS_API std::string ExtractFileName(std::string_view Path);
 
 /// The part up to and including the last '/': "/a/b.jpg" -> "/a/"; "" without a folder.
-std::string ExtractFilePath(std::string_view Path);
+CARTARIS_API std::string ExtractFilePath(std::string_view Path);
 
 /// The extension of the file name part, with its dot: "/a.b/c.jpg" -> ".jpg"; "" without one.
-std::string ExtractFileExt(std::string_view Path);
+CARTARIS_API std::string ExtractFileExt(std::string_view Path);
 
 /// Renames a file. Never replaces an existing file of the new name (that
 /// file's data would be lost): returns false then, as on any failure.
-bool RenameFile(const std::string& OldName, const std::string& NewName);
+CARTARIS_API bool RenameFile(const std::string& OldName, const std::string& NewName);
 
 /// Deletes a file; false when it does not exist or cannot be deleted.
-bool DeleteFile(const std::string& Path);
+CARTARIS_API bool DeleteFile(const std::string& Path);
 
 /// What a file search reports of one entry.
 struct TSearchRec {
@@ -72,9 +73,9 @@ struct TSearchRec {
 
 /// Looks Path up in the file system (files and folders alike, whatever their
 /// attributes; no wildcards). Returns false, leaving Rec alone, when absent.
-bool FindFile(const std::string& Path, TSearchRec& Rec);
+CARTARIS_API bool FindFile(const std::string& Path, TSearchRec& Rec);
 
 /// Seconds and nanoseconds since the Unix epoch to a local-time TDateTime.
-TDateTime UnixTimeToLocalDateTime(int64_t Seconds, int64_t Nanoseconds = 0);
+CARTARIS_API TDateTime UnixTimeToLocalDateTime(int64_t Seconds, int64_t Nanoseconds = 0);
 
 } // namespace cartaris

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Plt_classes.h"
+#include "Plt_export.h"
 #include "Plt_host.h"
 #include "Plt_types.h"
 
@@ -71,12 +72,12 @@ struct TSize {
 };
 
 /// A graphic that cannot be read or an operation a graphic does not allow.
-class EInvalidGraphic : public std::runtime_error {
+class CARTARIS_API EInvalidGraphic : public std::runtime_error {
 public:
     explicit EInvalidGraphic(const std::string& Msg) : std::runtime_error(Msg) {}
 };
 /// E.g. "Scan line index out of range".
-class EInvalidGraphicOperation : public EInvalidGraphic {
+class CARTARIS_API EInvalidGraphicOperation : public EInvalidGraphic {
 public:
     explicit EInvalidGraphicOperation(const std::string& Msg) : EInvalidGraphic(Msg) {}
 };
@@ -231,7 +232,7 @@ using TProgressEvent =
 // ---------------------------------------------------------------------------
 // Drawing tools. Every change fires OnChange (when set).
 
-class TPen : public TPersistent {
+class CARTARIS_API TPen : public TPersistent {
 public:
     TColor Color() const noexcept { return FColor; }
     void SetColor(TColor Value);
@@ -257,7 +258,7 @@ private:
     TPenMode FMode = pmCopy;
 };
 
-class TBrush : public TPersistent {
+class CARTARIS_API TBrush : public TPersistent {
 public:
     TColor Color() const noexcept { return FColor; }
     void SetColor(TColor Value);
@@ -286,7 +287,7 @@ struct TFontFace;
 /// 96 dpi: em = round(Size * 96 / 72) pixels, Height = -em.
 ///
 /// All members not defined here are defined by the text engine (Plt_font.cpp).
-class TFont : public TPersistent {
+class CARTARIS_API TFont : public TPersistent {
 public:
     /// "MS Sans Serif", 8 pt, black, no style, no rotation.
     TFont();
@@ -388,7 +389,7 @@ TSize TextExtent(const TFont& Font, std::string_view Utf8);
 ///   outside it, the brush fills the rest. Ellipse outlines are solid
 ///   whatever the pen style.
 /// - Every pen pixel is painted once per primitive with the pen mode.
-class TCanvas : public TPersistent {
+class CARTARIS_API TCanvas : public TPersistent {
 public:
     /// A canvas drawing on Bitmap, which must outlive it (a bitmap owns its canvas).
     explicit TCanvas(TBitmap& Bitmap);
@@ -481,7 +482,7 @@ private:
 
 /// A picture in memory. Pixels are 0xFFRRGGBB words, rows top-down with no
 /// padding (Width words per row), whatever PixelFormat declares.
-class TBitmap : public TPersistent {
+class CARTARIS_API TBitmap : public TPersistent {
 public:
     /// 0 x 0, pf24bit.
     TBitmap();
@@ -541,14 +542,15 @@ private:
 };
 
 /// A copy of the bitmap's pixels for the clipboard (Clipboard().SetImage).
-THostImage BitmapToHostImage(const TBitmap& Bitmap);
+CARTARIS_API THostImage BitmapToHostImage(const TBitmap& Bitmap);
 
 /// Copies SrcRect of Src onto DestRect of Dest, scaled with Mode (COLORONCOLOR,
 /// HALFTONE; others as COLORONCOLOR) and combined with Rop. Rectangles with
 /// no width or height copy nothing. The mapping is that of the whole
 /// rectangles; destination pixels outside Dest (or Clip, when given) are not
 /// written, and those whose source lies outside Src keep their colour.
-void StretchBlt(TBitmap& Dest, const TRect& DestRect, const TBitmap& Src, const TRect& SrcRect,
-                int32_t Mode, TCopyMode Rop = cmSrcCopy, const TRect* Clip = nullptr);
+CARTARIS_API void StretchBlt(TBitmap& Dest, const TRect& DestRect, const TBitmap& Src,
+                             const TRect& SrcRect, int32_t Mode, TCopyMode Rop = cmSrcCopy,
+                             const TRect* Clip = nullptr);
 
 } // namespace cartaris

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Plt_controls.h"
+#include "Plt_export.h"
 #include "Plt_types.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ struct THostImage {
 /// reason Terminated() is true while no pump is installed, and such a wait
 /// ends at once. A host pump that reports that no more messages will come
 /// (its window closed, the application quits) terminates the application as well.
-class TApplication {
+class CARTARIS_API TApplication {
 public:
     /// The host's pump. With Wait false it handles the messages pending now
     /// and returns; with Wait true it first waits until at least one message
@@ -76,7 +77,7 @@ private:
 };
 
 /// The one application object.
-TApplication& Application();
+CARTARIS_API TApplication& Application();
 
 // ---------------------------------------------------------------------------
 
@@ -89,7 +90,7 @@ struct TClipboardData {
 };
 
 /// A host's system clipboard. Put replaces the whole content.
-class THostClipboard {
+class CARTARIS_API THostClipboard {
 public:
     virtual ~THostClipboard() = default;
     virtual void Put(const TClipboardData& Data) = 0;
@@ -99,7 +100,7 @@ public:
 /// The clipboard. Headless it keeps the last content in memory, so a test can
 /// read back what was copied; with a host clipboard installed, every put and
 /// get goes to the host instead. Putting anything replaces all earlier content.
-class TClipboard {
+class CARTARIS_API TClipboard {
 public:
     TClipboard() = default;
     TClipboard(const TClipboard&) = delete;
@@ -129,7 +130,7 @@ private:
 };
 
 /// The one clipboard object.
-TClipboard& Clipboard();
+CARTARIS_API TClipboard& Clipboard();
 
 // ---------------------------------------------------------------------------
 
@@ -144,7 +145,7 @@ struct THostCursor {
 /// The screen: the application's cursor table. Numbers the application
 /// registers (typically from 1 up) map to cursor pictures; the host's
 /// standard cursors (crArrow, crHandPoint, ...) need no entry.
-class TScreen {
+class CARTARIS_API TScreen {
 public:
     TScreen() = default;
     TScreen(const TScreen&) = delete;
@@ -163,6 +164,6 @@ private:
 };
 
 /// The one screen object.
-TScreen& Screen();
+CARTARIS_API TScreen& Screen();
 
 } // namespace cartaris

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Plt_classes.h"
+#include "Plt_export.h"
 #include "Plt_graphics.h"
 #include "Plt_streams.h"
 
@@ -62,7 +63,7 @@ inline constexpr int32_t kDefaultPngLevel = 1;
 /// OnProgress is called with psStarting (0 %), psRunning while rows are
 /// decoded and psEnding (100 %); Sender is &Bitmap.
 /// Throws EInOutError: not a BMP, unsupported variant, truncated or damaged data, too large.
-void ReadBmp(TStream& Stream, TBitmap& Bitmap, const TProgressEvent& OnProgress = {});
+CARTARIS_API void ReadBmp(TStream& Stream, TBitmap& Bitmap, const TProgressEvent& OnProgress = {});
 
 /// Writes Bitmap as a BMP file at Stream's position: 4 bit with the 16-colour
 /// palette Vga16Palette when its PixelFormat is pf4bit, else 24 bit (lossless,
@@ -72,7 +73,7 @@ void ReadBmp(TStream& Stream, TBitmap& Bitmap, const TProgressEvent& OnProgress 
 /// the lower index), so the 16 palette colours survive exactly.
 /// Throws EInOutError for a file over 4 GiB, EStreamError when the stream
 /// cannot take the bytes.
-void WriteBmp(TStream& Stream, const TBitmap& Bitmap);
+CARTARIS_API void WriteBmp(TStream& Stream, const TBitmap& Bitmap);
 
 /// The 16-colour palette of 4-bit files, as 0x00RRGGBB, in the order of the
 /// system's 16-colour palette: black, maroon, green, olive, navy, purple,
@@ -96,25 +97,27 @@ inline constexpr std::array<uint32_t, 16> Vga16Palette = {
 /// refused), except "extraneous bytes before marker", after which the image
 /// is still whole.
 /// Throws EInOutError: not a JPEG, damaged or truncated data, too large.
-void ReadJpeg(TStream& Stream, TBitmap& Bitmap, const TProgressEvent& OnProgress = {});
+CARTARIS_API void ReadJpeg(TStream& Stream, TBitmap& Bitmap, const TProgressEvent& OnProgress = {});
 
 /// Encodes Bitmap as a baseline JPEG at Stream's position. Quality 1..100
 /// (clamped); no chroma subsampling (4:4:4), because coloured map lines one
 /// pixel wide smear under 4:2:0. OnProgress gets psStarting and psEnding.
 /// Throws EInOutError for an empty bitmap or a failure of the encoder,
 /// EStreamError when the stream cannot take the bytes.
-void WriteJpeg(TStream& Stream, const TBitmap& Bitmap, int32_t Quality = kDefaultJpegQuality,
-               const TProgressEvent& OnProgress = {});
+CARTARIS_API void WriteJpeg(TStream& Stream, const TBitmap& Bitmap,
+                            int32_t Quality = kDefaultJpegQuality,
+                            const TProgressEvent& OnProgress = {});
 
 /// Writes Bitmap as an 8-bit RGB PNG (no alpha) at Stream's position. Level is
 /// the zlib level, clamped to 1..3 (fast; these files are for tools and tests).
 /// Throws EInOutError for an empty bitmap or a failure of libpng, EStreamError
 /// when the stream cannot take the bytes.
-void WritePng(TStream& Stream, const TBitmap& Bitmap, int32_t Level = kDefaultPngLevel);
+CARTARIS_API void WritePng(TStream& Stream, const TBitmap& Bitmap,
+                           int32_t Level = kDefaultPngLevel);
 
 /// WritePng to a new file. Throws EInOutError with the path.
-void SavePngToFile(const std::string& FileName, const TBitmap& Bitmap,
-                   int32_t Level = kDefaultPngLevel);
+CARTARIS_API void SavePngToFile(const std::string& FileName, const TBitmap& Bitmap,
+                                int32_t Level = kDefaultPngLevel);
 
 // ---------------------------------------------------------------------------
 
@@ -124,7 +127,7 @@ void SavePngToFile(const std::string& FileName, const TBitmap& Bitmap,
 /// A loaded file is kept compressed and saved again byte for byte; it is
 /// decoded when assigned to a TBitmap. A bitmap assigned to the image is
 /// copied and compressed at CompressionQuality when the image is saved.
-class TJPEGImage : public TPersistent {
+class CARTARIS_API TJPEGImage : public TPersistent {
 public:
     TJPEGImage();
     ~TJPEGImage() override;

@@ -2,6 +2,8 @@
 // short strings, the single-byte code page and the small text conversions.
 #pragma once
 
+#include "Plt_export.h"
+
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -16,9 +18,11 @@ namespace cartaris {
 // Rounding. Every real-to-integer conversion of the library goes through these
 // two, never through std::round (which rounds halves away from zero).
 
+// The slow paths of the inline Rnd and Trunc below: exported, because the
+// inline code that calls them is compiled into every user of this header.
 namespace detail {
-int32_t RndSlow(double v) noexcept;
-int32_t TruncSlow(double v) noexcept;
+CARTARIS_API int32_t RndSlow(double v) noexcept;
+CARTARIS_API int32_t TruncSlow(double v) noexcept;
 } // namespace detail
 
 /// Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
@@ -34,7 +38,7 @@ inline int32_t Rnd(double v) noexcept {
 }
 
 /// As Rnd, for the int64 range.
-int64_t Rnd64(double v) noexcept;
+CARTARIS_API int64_t Rnd64(double v) noexcept;
 
 /// Truncation toward zero, saturating like Rnd; NaN gives 0.
 inline int32_t Trunc(double v) noexcept {
@@ -44,7 +48,7 @@ inline int32_t Trunc(double v) noexcept {
 }
 
 /// Truncation toward zero of a real, as a real (the framework's Int).
-double Int(double v) noexcept;
+CARTARIS_API double Int(double v) noexcept;
 
 // ---------------------------------------------------------------------------
 // 1-based fixed-capacity array: a[1] .. a[N], checked in debug builds.
@@ -76,23 +80,23 @@ template <class T, std::size_t N> struct TArray1 {
 
 /// Windows-1252 bytes to UTF-8. The five undefined bytes (0x81, 0x8D, 0x8F,
 /// 0x90, 0x9D) map to the C1 controls of the same value, so no byte is lost.
-std::string Win1252ToUtf8(std::string_view bytes);
+CARTARIS_API std::string Win1252ToUtf8(std::string_view bytes);
 
 /// UTF-8 to Windows-1252. Characters without a Windows-1252 form, and bytes
 /// that are not valid UTF-8, become '?'. Never reads past the input.
-std::string Utf8ToWin1252(std::string_view utf8);
+CARTARIS_API std::string Utf8ToWin1252(std::string_view utf8);
 
 /// Appends the UTF-8 form of the code point c.
-void AppendUtf8(std::string& out, char32_t c);
+CARTARIS_API void AppendUtf8(std::string& out, char32_t c);
 
 /// True when every byte is below 0x80 (the same text in both encodings).
-bool IsAscii(std::string_view s) noexcept;
+CARTARIS_API bool IsAscii(std::string_view s) noexcept;
 
 /// Bytes taken as the characters U+0000..U+00FF, as UTF-8.
-std::string Latin1ToUtf8(std::string_view bytes);
+CARTARIS_API std::string Latin1ToUtf8(std::string_view bytes);
 
 /// Number of characters (code points) in a UTF-8 text; invalid bytes count one each.
-std::size_t Utf8Length(std::string_view utf8) noexcept;
+CARTARIS_API std::size_t Utf8Length(std::string_view utf8) noexcept;
 
 namespace detail {
 
@@ -213,14 +217,14 @@ private:
 // Text conversions of the framework.
 
 /// ASCII letters to lower / upper case; other bytes (UTF-8 included) unchanged.
-std::string LowerCase(std::string_view s);
-std::string UpperCase(std::string_view s);
+CARTARIS_API std::string LowerCase(std::string_view s);
+CARTARIS_API std::string UpperCase(std::string_view s);
 
-std::string IntToStr(int64_t v);
+CARTARIS_API std::string IntToStr(int64_t v);
 
 /// The framework's general text form of a real: up to 15 significant digits,
 /// no trailing zeros, exponent form ("1.5E-7") outside 1e-5 .. 1e15, '.' as
 /// the decimal separator. Infinities and NaN read "INF", "-INF" and "NAN".
-std::string FloatToStr(double v);
+CARTARIS_API std::string FloatToStr(double v);
 
 } // namespace cartaris

@@ -2,6 +2,8 @@
 // stream and a file stream.
 #pragma once
 
+#include "Plt_export.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -11,7 +13,7 @@ namespace cartaris {
 
 /// A stream could not deliver or take the bytes asked for ("Stream read
 /// error", "Stream write error") or was asked for an impossible position.
-class EStreamError : public std::runtime_error {
+class CARTARIS_API EStreamError : public std::runtime_error {
 public:
     explicit EStreamError(const std::string& Msg) : std::runtime_error(Msg) {}
 };
@@ -21,7 +23,7 @@ enum TSeekOrigin : uint8_t { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 /// A positioned sequence of bytes. Read and Write move the position by the
 /// number of bytes transferred and return that number; the Buffer forms
 /// transfer all bytes or throw.
-class TStream {
+class CARTARIS_API TStream {
 public:
     virtual ~TStream() = default;
 
@@ -48,7 +50,7 @@ public:
 };
 
 /// A stream held in memory.
-class TMemoryStream : public TStream {
+class CARTARIS_API TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
 
@@ -87,7 +89,7 @@ enum TFileMode : uint8_t {
 
 /// A stream over a file, unbuffered: each Read and Write is one system call,
 /// so callers that transfer small fields should assemble them in memory first.
-class TFileStream : public TStream {
+class CARTARIS_API TFileStream : public TStream {
 public:
     /// Opens or creates FileName; throws EInOutError with the path and the reason.
     TFileStream(const std::string& FileName, TFileMode Mode);

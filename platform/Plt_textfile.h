@@ -7,6 +7,8 @@
 // by hand on other systems). Readers accept LF, CR LF and a lone CR.
 #pragma once
 
+#include "Plt_export.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@
 
 namespace cartaris {
 
-class TTextFile {
+class CARTARIS_API TTextFile {
 public:
     TTextFile() = default;
     /// Closes the file; written data are flushed, but errors then go unreported (use Close).

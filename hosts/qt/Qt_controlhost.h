@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Plt_controls.h"
+#include "Plt_export.h"
 
 #include <QWidget>
 
@@ -34,7 +35,7 @@ enum TQtPixelMode : uint8_t {
 /// The control and the widget may be destroyed in either order: a control
 /// that goes first detaches itself and the widget shows its background; a
 /// widget that goes first detaches from the control.
-class TQtControlHost : public QWidget, private THostSurface {
+class CARTARIS_API TQtControlHost : public QWidget, private THostSurface {
 public:
     /// Shows Control (not owned) with the size the control has, or 200 x 150
     /// when it has none yet.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Plt_controls.h"
+#include "Plt_export.h"
 #include "Plt_host.h"
 
 #include <QCursor>
@@ -28,7 +29,7 @@ namespace cartaris {
 ///
 /// Throws std::logic_error when no QCoreApplication exists. Only one object
 /// may live at a time (a second one throws std::logic_error as well).
-class TQtHostHooks {
+class CARTARIS_API TQtHostHooks {
 public:
     TQtHostHooks();
     ~TQtHostHooks();
@@ -46,7 +47,7 @@ private:
 /// The system clipboard through QClipboard: text as UTF-8, pictures as
 /// QImage (canvas pictures keep alpha 0xFF). TQtHostHooks installs one;
 /// it can also be installed alone with Clipboard().SetHost.
-class TQtClipboard : public THostClipboard {
+class CARTARIS_API TQtClipboard : public THostClipboard {
 public:
     /// Replaces the whole clipboard content; empty data clears it.
     void Put(const TClipboardData& Data) override;
@@ -58,25 +59,26 @@ public:
 /// Qt's standard cursor for one of the host's standard cursors (negative
 /// numbers and crDefault). crNone is Qt::BlankCursor; an unknown negative
 /// number is the arrow. Table entries (positive numbers) give nullopt.
-std::optional<Qt::CursorShape> QtCursorShape(TCursor Cursor) noexcept;
+CARTARIS_API std::optional<Qt::CursorShape> QtCursorShape(TCursor Cursor) noexcept;
 
 /// The cursor to show for Cursor: a standard shape, or the picture
 /// registered with Screen().SetCursors (its hot spot kept inside the
 /// picture); a number without picture shows the arrow.
-QCursor QtCursor(TCursor Cursor);
+CARTARIS_API QCursor QtCursor(TCursor Cursor);
 
 /// The library's button for a Qt button; nullopt for buttons it does not know
 /// (back, forward, ...).
-std::optional<TMouseButton> QtMouseButton(Qt::MouseButton Button) noexcept;
+CARTARIS_API std::optional<TMouseButton> QtMouseButton(Qt::MouseButton Button) noexcept;
 
 /// Keys and buttons held, as the library reports them.
-TShiftState QtShiftState(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons) noexcept;
+CARTARIS_API TShiftState QtShiftState(Qt::KeyboardModifiers Modifiers,
+                                      Qt::MouseButtons Buttons) noexcept;
 
 /// A deep copy of Picture as QImage::Format_ARGB32; a null image for an empty
 /// picture or one whose pixel count does not match its size.
-QImage ToQImage(const THostImage& Picture);
+CARTARIS_API QImage ToQImage(const THostImage& Picture);
 
 /// A deep copy of Image as 0xAARRGGBB pixels; an empty picture for a null image.
-THostImage FromQImage(const QImage& Image);
+CARTARIS_API THostImage FromQImage(const QImage& Image);
 
 } // namespace cartaris

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Nrv_nrvbase.h"
+#include "Plt_export.h"
 #include "Plt_types.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace cartaris {
 /// negative angle gets a leading '-' unless it rounds to zero. The decimal
 /// separator is always '.'. Non-finite angles give an empty string. Callers
 /// append a hemisphere letter themselves.
-std::string DegreeToStr(double Angle, TDegreeFormat Fmt, int32_t Decimals);
+CARTARIS_API std::string DegreeToStr(double Angle, TDegreeFormat Fmt, int32_t Decimals);
 
 /// Reads a date and time from Text at the 1-based position Pos, laid out by
 /// Format. Format tokens: "yyyy" (4 digits), "mm" month, "dd" day, "HH" hour,
@@ -37,8 +38,8 @@ std::string DegreeToStr(double Angle, TDegreeFormat Fmt, int32_t Decimals);
 /// format leaves Pos on that character; a field out of range (month 13,
 /// 30 February, hour 24, ...) leaves Pos past all fields read; a Pos outside
 /// 1..length+1 or an empty format leaves Pos unchanged.
-TDateTime ScanDateTime(std::string_view Text, std::string_view Format, TLanguage Language,
-                       int32_t& Pos) noexcept;
+CARTARIS_API TDateTime ScanDateTime(std::string_view Text, std::string_view Format,
+                                    TLanguage Language, int32_t& Pos) noexcept;
 
 /// Reads the hexadecimal number at the 1-based position Pos: leading blanks
 /// (space, tab) are skipped, then an optional "$" or "0x"/"0X" prefix, then
@@ -46,39 +47,39 @@ TDateTime ScanDateTime(std::string_view Text, std::string_view Format, TLanguage
 /// 32 bits wrap (the low 32 bits are kept, like the last 8 digits), so a long
 /// run of digits is never undefined. No digits (or Pos outside
 /// 1..length+1): result 0 and Pos unchanged.
-uint32_t ScanHex(std::string_view Text, int32_t& Pos) noexcept;
+CARTARIS_API uint32_t ScanHex(std::string_view Text, int32_t& Pos) noexcept;
 
 /// Exactly Digits uppercase hexadecimal digits of Value: higher digits are
 /// dropped, missing ones are zeros. Digits is clamped to 0..16. Negative
 /// integers passed in show their two's-complement digits (Hex(-1, 8) is
 /// "FFFFFFFF").
-std::string Hex(uint64_t Value, int32_t Digits);
+CARTARIS_API std::string Hex(uint64_t Value, int32_t Digits);
 
 /// Swaps the two values.
-void ExChange(int32_t& A, int32_t& B) noexcept;
-void ExChange(double& A, double& B) noexcept;
+CARTARIS_API void ExChange(int32_t& A, int32_t& B) noexcept;
+CARTARIS_API void ExChange(double& A, double& B) noexcept;
 
 /// The value of the series 1, 2, 5, 10, 20, 50, ... (times any power of ten)
 /// nearest to V on a logarithmic scale: the boundaries lie at sqrt(2),
 /// sqrt(10) and sqrt(50) times a power of ten. V <= 0, NaN or infinite
 /// give 0; values whose nearest member would overflow give 1e308.
-double Round125(double V) noexcept;
+CARTARIS_API double Round125(double V) noexcept;
 
 /// True with probability P: P >= 1 always, P <= 0 (or NaN) never, otherwise a
 /// uniform draw in [0, 1) below P. The draws come from a Mersenne-Twister
 /// engine kept per thread and seeded with a fixed value, so a program (or
 /// test) makes the same sequence every run unless it reseeds.
-bool BRandom(double P) noexcept;
+CARTARIS_API bool BRandom(double P) noexcept;
 
 /// Reseeds the calling thread's engine used by BRandom.
-void RandomizeSeed(uint64_t Seed) noexcept;
+CARTARIS_API void RandomizeSeed(uint64_t Seed) noexcept;
 
 /// Great-circle distance, in the unit of R, between two points given in
 /// degrees on a sphere of radius R. Uses the atan2 form of the central angle,
 /// which is accurate for tiny distances and exact for antipodes; whole
 /// quadrants of the angles are reduced exactly, so 90 and 180 degrees carry
 /// no rounding. NaN input gives NaN.
-double SphereGreatCircleDist(double R, double Lat1, double Long1, double Lat2,
-                             double Long2) noexcept;
+CARTARIS_API double SphereGreatCircleDist(double R, double Lat1, double Long1, double Lat2,
+                                          double Long2) noexcept;
 
 } // namespace cartaris

@@ -1,6 +1,8 @@
 // Least-squares curve fitting and descriptive statistics of (X, Y) pairs.
 #pragma once
 
+#include "Plt_export.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,7 +24,7 @@ namespace cartaris {
 /// with no pairs every output is 0. Abscissae closer together than about
 /// 1e-10 of their spread count as equal. A result that would overflow (data
 /// near the double range) reads 0, and the fit then reports false.
-class TCurveFit {
+class CARTARIS_API TCurveFit {
 public:
     /// Removes all pairs.
     void Init() noexcept { FData.clear(); }

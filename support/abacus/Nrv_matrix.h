@@ -1,6 +1,8 @@
 // Dense matrix of doubles with 1-based, bounds-tolerant access.
 #pragma once
 
+#include "Plt_export.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace cartaris {
 /// returns 0 and SetVal does nothing. A least-squares solver that walks more
 /// rows than were filled therefore sees zero rows, which is what yields the
 /// smallest-norm solution for an underdetermined system.
-class TMatrix {
+class CARTARIS_API TMatrix {
 public:
     TMatrix() = default;
     /// Same as Resize(NrCols, NrRows).

@@ -1,11 +1,13 @@
 // Straight lines in the plane and their clipping to boxes.
 #pragma once
 
+#include "Plt_export.h"
+
 namespace cartaris {
 
 /// An infinite straight line in the plane, kept as a point and a direction;
 /// a plain copyable value. The default line is the degenerate one at (0, 0).
-class TSLine {
+class CARTARIS_API TSLine {
 public:
     /// The line through (X1, Y1) and (X2, Y2), directed from the first point
     /// to the second. Coincident points give a degenerate line that consists of

@@ -1,6 +1,8 @@
 // Vector of doubles with 1-based, bounds-tolerant access.
 #pragma once
 
+#include "Plt_export.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +11,7 @@ namespace cartaris {
 /// A vector of NrOfElem() doubles, indices 1..NrOfElem(); a plain copyable
 /// value. As with TMatrix, GetVal outside the range returns 0 and SetVal
 /// outside it does nothing.
-class TVector {
+class CARTARIS_API TVector {
 public:
     TVector() = default;
     /// Same as SetVecSize(N).

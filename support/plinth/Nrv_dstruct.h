@@ -1,6 +1,8 @@
 // Data structures of the base library.
 #pragma once
 
+#include "Plt_export.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -8,7 +10,7 @@ namespace cartaris {
 
 /// A field of N bits addressed 1..N. A plain value class: constructing
 /// replaces Create(nil). Indices outside 1..N read false and are not written.
-class TBitFld {
+class CARTARIS_API TBitFld {
 public:
     TBitFld() = default;
     explicit TBitFld(int32_t N) { SetSize(N); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Nrv_nrvbase.h"
+#include "Plt_export.h"
 #include "Plt_graphics.h"
 
 #include <cstdint>
@@ -30,8 +31,8 @@ namespace cartaris {
 /// the rectangle are left out; a rectangle with Right < Left or Bottom < Top
 /// draws nothing. The pen (colour, width, style, mode) and pen position are
 /// restored afterwards; any other style value draws nothing.
-void DrawFrame(TCanvas& Canvas, TFrameStyle Style, int32_t Left, int32_t Top, int32_t Right,
-               int32_t Bottom, TColor ColWhite, TColor ColLightGray, TColor ColGray,
-               TColor ColBlack, TColor ColFrame);
+CARTARIS_API void DrawFrame(TCanvas& Canvas, TFrameStyle Style, int32_t Left, int32_t Top,
+                            int32_t Right, int32_t Bottom, TColor ColWhite, TColor ColLightGray,
+                            TColor ColGray, TColor ColBlack, TColor ColFrame);
 
 } // namespace cartaris

@@ -3,6 +3,7 @@
 // the iterative math routines.
 #pragma once
 
+#include "Plt_export.h"
 #include "Plt_types.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace cartaris {
 class TObject;
 
 /// Base class of every error the library raises itself; carries a message.
-class ENRVError : public std::runtime_error {
+class CARTARIS_API ENRVError : public std::runtime_error {
 public:
     explicit ENRVError(const std::string& Msg) : std::runtime_error(Msg) {}
 };
@@ -91,14 +92,14 @@ using TOnPercentDoneEvent = std::function<void(TObject* Sender, int32_t Percent)
 // globals that change; they belong to the user-interface thread.
 
 /// Counts the steps made by iterative routines.
-extern double ProcStat;
+extern CARTARIS_API double ProcStat;
 /// Called with ProcStat after every step when set.
-extern std::function<void(double)> MathFeedBackProc;
+extern CARTARIS_API std::function<void(double)> MathFeedBackProc;
 /// When true, the next step of an iterative routine stops it with failure.
-extern bool AbortMathProc;
+extern CARTARIS_API bool AbortMathProc;
 
 /// One step of an iterative routine: ProcStat += 1, MathFeedBackProc(ProcStat)
 /// if set. Returns false when AbortMathProc asks the routine to stop.
-bool MathFeedbackStep();
+CARTARIS_API bool MathFeedbackStep();
 
 } // namespace cartaris

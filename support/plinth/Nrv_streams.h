@@ -2,6 +2,7 @@
 // whose output it reads back.
 #pragma once
 
+#include "Plt_export.h"
 #include "Plt_streams.h"
 #include "Plt_textfile.h"
 
@@ -30,16 +31,18 @@ namespace cartaris {
 ///   HighIx, with Text and Attributes empty.
 /// Text and attributes arrive as UTF-8 in the file's encoding. Never reads
 /// past the end of the input.
-int32_t ReadNextTagInTextFile(TTextFile& F, std::span<const std::string_view> TagNames,
-                              int32_t HighIx, std::string& Text, std::string& Attributes);
+CARTARIS_API int32_t ReadNextTagInTextFile(TTextFile& F, std::span<const std::string_view> TagNames,
+                                           int32_t HighIx, std::string& Text,
+                                           std::string& Attributes);
 
 /// As ReadNextTagInTextFile, from a stream in Windows-1252 (as WriteLnStream
 /// writes it). The stream is left just after the last byte consumed.
-int32_t ReadNextTagInStream(TStream& S, std::span<const std::string_view> TagNames, int32_t HighIx,
-                            std::string& Text, std::string& Attributes);
+CARTARIS_API int32_t ReadNextTagInStream(TStream& S, std::span<const std::string_view> TagNames,
+                                         int32_t HighIx, std::string& Text,
+                                         std::string& Attributes);
 
 /// Writes Text (UTF-8) as one Windows-1252 line ended by CR LF at the
 /// stream's position; characters without a Windows-1252 form become '?'.
-void WriteLnStream(TStream& S, std::string_view Text);
+CARTARIS_API void WriteLnStream(TStream& S, std::string_view Text);
 
 } // namespace cartaris
