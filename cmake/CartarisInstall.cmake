@@ -24,6 +24,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/cartarisConfig.cmake
 # install time, so both variants are made and the install picks one.
 file(RELATIVE_PATH CARTARIS_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig
      ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" CARTARIS_PC_TO_PREFIX "${CARTARIS_PC_TO_PREFIX}")
 foreach(variant IN ITEMS system rpath)
     if(variant STREQUAL rpath)
         set(CARTARIS_PC_RPATH " -Wl,-rpath,\${libdir}")
