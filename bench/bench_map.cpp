@@ -148,7 +148,7 @@ void ControlToPixel(benchmark::State& state, const TGeoMap& map, const std::vect
     for (auto _ : state)
         for (const Geo& g : at) {
             int32_t x = 0, y = 0;
-            map.CalcPixelCoords(g.lat, g.lon, x, y);
+            benchmark::DoNotOptimize(map.CalcPixelCoords(g.lat, g.lon, x, y));
             benchmark::DoNotOptimize(x);
             benchmark::DoNotOptimize(y);
         }
@@ -367,7 +367,7 @@ void UTMToPixel_geographiclib(benchmark::State& state) {
             double e, n;
             GeographicLib::UTMUPS::Forward(g.lat, g.lon, zone, northp, e, n);
             int32_t x = 0, y = 0;
-            map->CalcPixelCoordsUTM(n, e, x, y);
+            benchmark::DoNotOptimize(map->CalcPixelCoordsUTM(n, e, x, y));
             benchmark::DoNotOptimize(x);
             benchmark::DoNotOptimize(y);
         }

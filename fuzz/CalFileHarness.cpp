@@ -96,10 +96,11 @@ void CalFuzzProbeConversions(const TGeoMap& Map, Checker& C) {
     for (const TCoords& c : positions) {
         int32_t x = 0;
         int32_t y = 0;
-        Map.CalcPixelCoords(c.Latit, c.Longit, x, y);
+        // Any answer is valid; what counts is that none crashes or traps.
+        (void)Map.CalcPixelCoords(c.Latit, c.Longit, x, y);
         // Under cmUTM the quads hold northing and easting.
-        Map.CalcPixelCoordsUTM(c.Latit, c.Longit, x, y);
-        Map.CalcPixelCoordsUTM(5000000.0 + c.Latit, 500000.0 + c.Longit, x, y);
+        (void)Map.CalcPixelCoordsUTM(c.Latit, c.Longit, x, y);
+        (void)Map.CalcPixelCoordsUTM(5000000.0 + c.Latit, 500000.0 + c.Longit, x, y);
     }
 }
 

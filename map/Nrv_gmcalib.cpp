@@ -387,11 +387,13 @@ void TGeoMap::CalibQuality(double& QualX, double& QualY) const {
         const int32_t n = Clamped(FCalib.FCalibData.NumCalQuads, gmMaxCalQuads);
         for (int32_t i = 1; i <= n; ++i) {
             const TCalQuad& Q = FCalib.FCalibData.CalQuads[i];
+            // A quad the calibration cannot place enters as the pixel (0, 0):
+            // a large residual, as the calibration deserves.
             int32_t x = 0, y = 0;
             if (FCalib.FCalibModel == cmUTM)
-                CalcPixelCoordsUTM(Q.Latitude, Q.Longitude, x, y);
+                (void)CalcPixelCoordsUTM(Q.Latitude, Q.Longitude, x, y);
             else
-                CalcPixelCoords(Q.Latitude, Q.Longitude, x, y);
+                (void)CalcPixelCoords(Q.Latitude, Q.Longitude, x, y);
             FitX.EnterStatValue(Q.MapX, x);
             FitY.EnterStatValue(Q.MapY, y);
         }

@@ -228,10 +228,12 @@ public:
     /// Map-image pixel of a position, rounded (halves to even). False when
     /// the calibration cannot convert; x and y are then unchanged or 0 as the
     /// model's rules say.
-    bool CalcPixelCoords(double Lat, double Long, int32_t& x, int32_t& y) const noexcept;
+    [[nodiscard]] bool CalcPixelCoords(double Lat, double Long, int32_t& x,
+                                       int32_t& y) const noexcept;
     /// Pixel of a UTM grid position of the calibration's zone; false with
     /// (0, 0) under any model but cmUTM.
-    bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& x, int32_t& y) const noexcept;
+    [[nodiscard]] bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& x,
+                                          int32_t& y) const noexcept;
     /// Image row where the line of constant northing crosses column x (0 when
     /// the calibration cannot tell). Does not look at the model.
     int32_t CalcUTMyFromNorthingX(double Northing, int32_t x) const noexcept;

@@ -93,14 +93,14 @@ bool TGeoMap::CalcPixelCoordsUTM(double Northing, double Easting, int32_t& x,
 }
 
 int32_t TGeoMap::CalcUTMyFromNorthingX(double Northing, int32_t x) const noexcept {
-    int32_t row = 0;
-    UTMRowFromNorthing(FCalib.FEquRectSPPL, Northing, x, row);
+    int32_t row = 0; // stays 0 when the calibration cannot tell
+    (void)UTMRowFromNorthing(FCalib.FEquRectSPPL, Northing, x, row);
     return row;
 }
 
 int32_t TGeoMap::CalcUTMxFromEastingY(double Easting, int32_t y) const noexcept {
-    int32_t column = 0;
-    UTMColumnFromEasting(FCalib.FEquRectSPPL, Easting, y, column);
+    int32_t column = 0; // stays 0 when the calibration cannot tell
+    (void)UTMColumnFromEasting(FCalib.FEquRectSPPL, Easting, y, column);
     return column;
 }
 

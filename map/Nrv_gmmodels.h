@@ -99,22 +99,22 @@ CARTARIS_API double ParabolicLongitude(const TMatrix& GratMat, int32_t x, int32_
 /// iterates pass ±50000 the iteration stops as diverged: x and y then get the
 /// last iterates, rounded and saturated at the int32 range, and the result is
 /// false.
-CARTARIS_API bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long, int32_t& x,
-                                 int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long,
+                                               int32_t& x, int32_t& y) noexcept;
 
 CARTARIS_API double BiquadLatitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
 CARTARIS_API double BiquadLongitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
 /// False, with x and y unchanged, when the pixel is not a finite number (a
 /// NaN position, or a fit from absurd quads).
-CARTARIS_API bool BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long, int32_t& x,
-                              int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long,
+                                            int32_t& x, int32_t& y) noexcept;
 
 /// Affine conversions: G1/G2 from a pixel, a pixel from (G1, G2).
 CARTARIS_API double AffineG1(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept;
 CARTARIS_API double AffineG2(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept;
 /// False, with x and y unchanged, when the pixel is not a finite number.
-CARTARIS_API bool AffinePixel(const TEquRectPars& SPPL, double G1, double G2, int32_t& x,
-                              int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool AffinePixel(const TEquRectPars& SPPL, double G1, double G2,
+                                            int32_t& x, int32_t& y) noexcept;
 
 /// Miller: invalid when the slope of the direction is 0.
 CARTARIS_API double MillerLatitude(const TMillerPars& Par, int32_t y, bool& valid) noexcept;
@@ -122,8 +122,8 @@ CARTARIS_API double MillerLongitude(const TMillerPars& Par, int32_t x, bool& val
 /// False, with x and y unchanged, for a position the projection cannot
 /// place (beyond ±112.5° the ordinate has no logarithm) or when the pixel
 /// would not be finite. A never-fitted block (all 0) gives (0, 0) and true.
-CARTARIS_API bool MillerPixel(const TMillerPars& Par, double Lat, double Long, int32_t& x,
-                              int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool MillerPixel(const TMillerPars& Par, double Lat, double Long,
+                                            int32_t& x, int32_t& y) noexcept;
 
 /// Conic: latitude from the distance to the apex, longitude from the angle;
 /// longitude is invalid on the apex row (the angle is undefined there).
@@ -134,8 +134,8 @@ CARTARIS_API double ConicLongitude(const TConicPars& Par, int32_t x, int32_t y,
 /// False with (0, 0) when kr or kθ is 0, or the pixel would not be finite.
 /// North of the equator the pixel lies on the far side of the apex from
 /// southern positions (apex above the map for a northern map, north up).
-CARTARIS_API bool ConicPixel(const TConicPars& Par, double Lat, double Long, int32_t& x,
-                             int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool ConicPixel(const TConicPars& Par, double Lat, double Long,
+                                           int32_t& x, int32_t& y) noexcept;
 
 /// UTM model: grid coordinates from the affine block, then the UTM inverse
 /// in the given zone. Invalid, with Lat = Long = 0, for a zone outside 1..60
@@ -146,15 +146,16 @@ CARTARIS_API void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t
 /// The position's own zone is used (not the calibration's), as a map of one
 /// zone shows a neighbouring zone's grid offset. False, x and y unchanged,
 /// only when the pixel would not be finite (a NaN position, for example).
-CARTARIS_API bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long,
-                                    TGeoEllipsoid Ellipsoid, int32_t& x, int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long,
+                                                  TGeoEllipsoid Ellipsoid, int32_t& x,
+                                                  int32_t& y) noexcept;
 /// Row where the line of constant northing crosses column x, and column where
 /// the line of constant easting crosses row y. False when the affine block
 /// cannot answer (the coefficient divided by, S3 or S5, is 0, as before any
 /// quad exists), Row or Column then unchanged.
-CARTARIS_API bool UTMRowFromNorthing(const TEquRectPars& SPPL, double Northing, int32_t x,
-                                     int32_t& Row) noexcept;
-CARTARIS_API bool UTMColumnFromEasting(const TEquRectPars& SPPL, double Easting, int32_t y,
-                                       int32_t& Column) noexcept;
+[[nodiscard]] CARTARIS_API bool UTMRowFromNorthing(const TEquRectPars& SPPL, double Northing,
+                                                   int32_t x, int32_t& Row) noexcept;
+[[nodiscard]] CARTARIS_API bool UTMColumnFromEasting(const TEquRectPars& SPPL, double Easting,
+                                                     int32_t y, int32_t& Column) noexcept;
 
 } // namespace cartaris

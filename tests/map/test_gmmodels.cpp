@@ -97,9 +97,9 @@ TEST_P(GdalReference, BothDirectionsAgree) {
             ASSERT_TRUE(ClearOfHalf(px) && ClearOfHalf(ln));
             int32_t x = -1, y = -1;
             if (GetParam().biquadratic)
-                BiquadPixel(bSPPL, r.d(1), r.d(0), x, y);
+                EXPECT_TRUE(BiquadPixel(bSPPL, r.d(1), r.d(0), x, y));
             else
-                AffinePixel(aSPPL, r.d(1), r.d(0), x, y);
+                EXPECT_TRUE(AffinePixel(aSPPL, r.d(1), r.d(0), x, y));
             EXPECT_EQ(x, Rnd(px)) << r.f[0] << ' ' << r.f[1];
             EXPECT_EQ(y, Rnd(ln)) << r.f[0] << ' ' << r.f[1];
             ++checked;
@@ -267,7 +267,7 @@ TEST(BiquadraticModel, SixQuadsReproduceExactly) {
         EXPECT_NEAR(BiquadLatitude(PLSP, q.MapX, q.MapY), q.Latitude, 1e-11);
         EXPECT_NEAR(BiquadLongitude(PLSP, q.MapX, q.MapY), q.Longitude, 1e-11);
         int32_t x = -1, y = -1;
-        BiquadPixel(SPPL, q.Latitude, q.Longitude, x, y);
+        EXPECT_TRUE(BiquadPixel(SPPL, q.Latitude, q.Longitude, x, y));
         EXPECT_EQ(x, q.MapX);
         EXPECT_EQ(y, q.MapY);
     }
@@ -296,7 +296,7 @@ TEST(BiquadraticModel, AbortLeavesZerosAndFeedbackCountsEverySolve) {
     EXPECT_EQ(aSPPL, TEquRectPars{});
     EXPECT_EQ(BiquadLatitude(PLSP, 100, 100), 0.0);
     int32_t x = 9, y = 9;
-    BiquadPixel(SPPL, 50, 10, x, y);
+    EXPECT_TRUE(BiquadPixel(SPPL, 50, 10, x, y));
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
 }
@@ -310,7 +310,7 @@ TEST(BiquadraticModel, FewQuadsGiveTheSmallestNormFitInCentredCoordinates) {
     EXPECT_NEAR(BiquadLatitude(PLSP, 0, 0), 48.5, 1e-12);
     EXPECT_NEAR(BiquadLongitude(PLSP, 2000, 1500), 11.25, 1e-12);
     int32_t x = 0, y = 0;
-    BiquadPixel(SPPL, 48.5, 11.25, x, y);
+    EXPECT_TRUE(BiquadPixel(SPPL, 48.5, 11.25, x, y));
     EXPECT_EQ(x, 1200);
     EXPECT_EQ(y, 800);
 
@@ -322,7 +322,7 @@ TEST(BiquadraticModel, FewQuadsGiveTheSmallestNormFitInCentredCoordinates) {
     for (int32_t k = 1; k <= 3; ++k) {
         const TCalQuad& q = three.CalQuads[k];
         EXPECT_NEAR(BiquadLatitude(PLSP, q.MapX, q.MapY), q.Latitude, 1e-9);
-        BiquadPixel(SPPL, q.Latitude, q.Longitude, x, y);
+        EXPECT_TRUE(BiquadPixel(SPPL, q.Latitude, q.Longitude, x, y));
         EXPECT_EQ(x, q.MapX);
         EXPECT_EQ(y, q.MapY);
     }
@@ -342,7 +342,7 @@ TEST(EquiRectModel, ThreeQuadExample) {
     TEquRectPars PLSP, SPPL;
     FitEquiRect(cal, PLSP, SPPL);
     int32_t x = 0, y = 0;
-    AffinePixel(SPPL, 49.5, 10.5, x, y);
+    EXPECT_TRUE(AffinePixel(SPPL, 49.5, 10.5, x, y));
     EXPECT_EQ(x, 500);
     EXPECT_EQ(y, 500);
     EXPECT_NEAR(AffineG1(PLSP, 500, 500), 49.5, 1e-13);
@@ -681,22 +681,22 @@ TEST(GeoMapConversions, EveryModelDispatchesToItsFunctions) {
         case cmBiquadraticPn:
             eLat = BiquadLatitude(bP, 700, 900);
             eLon = BiquadLongitude(bP, 700, 900);
-            BiquadPixel(bS, lat, lon, ex, ey);
+            EXPECT_TRUE(BiquadPixel(bS, lat, lon, ex, ey));
             break;
         case cmConicConformal:
             eLat = ConicLatitude(cp, 700, 900, ev);
             eLon = ConicLongitude(cp, 700, 900, ev);
-            ConicPixel(cp, lat, lon, ex, ey);
+            EXPECT_TRUE(ConicPixel(cp, lat, lon, ex, ey));
             break;
         case cmMillerCylindrical:
             eLat = MillerLatitude(mp, 900, ev);
             eLon = MillerLongitude(mp, 700, ev);
-            MillerPixel(mp, lat, lon, ex, ey);
+            EXPECT_TRUE(MillerPixel(mp, lat, lon, ex, ey));
             break;
         default:
             eLat = AffineG1(aP, 700, 900);
             eLon = AffineG2(aP, 700, 900);
-            AffinePixel(aS, lat, lon, ex, ey);
+            EXPECT_TRUE(AffinePixel(aS, lat, lon, ex, ey));
             break;
         }
         bool vLat = false, vLon = false;
