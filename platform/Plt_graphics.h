@@ -21,10 +21,13 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace cartaris {
@@ -271,6 +274,21 @@ private:
 };
 
 namespace detail {
+/// Leaves elements that a container grows by uninitialised (value-less
+/// construction is default initialisation), so pixel rows a writer fills
+/// anyway are not written twice. Construction with a value is as usual.
+template <class T> struct TNoInitAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = TNoInitAllocator<U>; };
+    TNoInitAllocator() = default;
+    template <class U> TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(P)) U;
+    }
+    template <class U, class... A> void construct(U* P, A&&... Args) {
+        ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+    }
+};
+
 /// The text engine's resolved face and glyph cache key of a font; defined in
 /// Plt_font.h. Fonts hold it only as a cache.
 struct TFontFace;
@@ -493,6 +511,11 @@ public:
     /// Negative sizes become 0. Throws std::bad_alloc (EOutOfMemory) when the
     /// picture would not fit in memory or exceeds 2^31 pixels.
     void SetSize(int32_t AWidth, int32_t AHeight);
+    /// Resizes for a writer that sets every pixel (a decoder): the picture is
+    /// dropped and the pixels are undefined until written, so nothing is
+    /// filled or copied. Negative sizes become 0. Throws std::bad_alloc as
+    /// SetSize, leaving the bitmap unchanged.
+    void SetSizeForOverwrite(int32_t AWidth, int32_t AHeight);
     bool Empty() const noexcept { return FWidth == 0 || FHeight == 0; }
 
     /// Kept as declared; only saving looks at it. Pixels do not change.
@@ -522,15 +545,17 @@ public:
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
 
+    /// Exchanges size, pixel format and pixels with Other without copying
+    /// them; canvases and events stay with their bitmaps.
+    void Swap(TBitmap& Other) noexcept;
+
     TProgressEvent OnProgress;
 
 private:
-    void SwapPixels(TBitmap& Other) noexcept; // size, format and pixels
-
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     TPixelFormat FPixelFormat = pf24bit;
-    std::vector<uint32_t> FPixels;
+    std::vector<uint32_t, detail::TNoInitAllocator<uint32_t>> FPixels;
     std::unique_ptr<TCanvas> FCanvas;
 };
 
