@@ -18,6 +18,16 @@ constexpr int32_t kLandMarkBlock = 1000;
 constexpr int32_t kMouseTraceCapacity = 5000;
 constexpr const char* kUnknownImage = "$unknown$";
 
+// The text of the error for a map image of W x H pixels, empty when the size
+// is within the limit.
+std::string MapImageSizeError(int64_t W, int64_t H) {
+    if (W * H <= TGeoMap::MaxMapImgPixels)
+        return {};
+    return "Cannot use map image, maximum of " + std::to_string(TGeoMap::MaxMapImgPixels) +
+           " pixels exceeded (size of map is " + std::to_string(W) + " x " + std::to_string(H) +
+           ")";
+}
+
 // 2/3 as the control has always stored it: the double 0x3FE5555555555555.
 constexpr double kDefaultCacheMagLimit = 2.0 / 3.0;
 
@@ -361,13 +371,8 @@ void TGeoMap::SetClassVisibility(uint8_t Index, bool Value) {
 // --- Map image -----------------------------------------------------------
 
 void TGeoMap::AdoptMapImage(const std::string& Name) {
-    const int64_t w = GrafBmp->Width();
-    const int64_t h = GrafBmp->Height();
-    if (w * h > MaxMapImgPixels)
-        throw ENRVGeoMapError(
-            ComponentMessage("Cannot use map image, maximum of " + std::to_string(MaxMapImgPixels) +
-                             " pixels exceeded (size of map is " + std::to_string(w) + " x " +
-                             std::to_string(h) + ")"));
+    if (const std::string e = MapImageSizeError(GrafBmp->Width(), GrafBmp->Height()); !e.empty())
+        throw ENRVGeoMapError(ComponentMessage(e));
     FMapImgName = Name;
     FMapImgWidth = GrafBmp->Width();
     FMapImgHeight = GrafBmp->Height();
@@ -397,7 +402,12 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
         TJPEGImage jpeg;
         jpeg.OnProgress = OnDataLoading;
         jpeg.LoadFromFile(fileName);
-        GrafBmp->Assign(jpeg);
+        // The header gives the size: an image above the limit is refused before
+        // it is decoded (a small file may declare a huge picture), and the
+        // bitmap keeps its picture.
+        if (const std::string e = MapImageSizeError(jpeg.Width(), jpeg.Height()); !e.empty())
+            throw ENRVGeoMapError(ComponentMessage(e));
+        GrafBmp->Assign(jpeg); // decoded into a new picture that replaces the old one
     } else if (ext == ".bmp") {
         GrafBmp->OnProgress = OnDataLoading;
         try {
