@@ -378,7 +378,8 @@ TSize TextExtent(const TFont& Font, std::string_view Utf8);
 /// Drawing on a bitmap. Every primitive is clipped to the bitmap (and to
 /// ClipRect); coordinates may lie anywhere in the int32 range.
 ///
-/// Rules (pixel (x, y) is the unit square whose top-left corner is (x, y)):
+/// Rules (pixel (x, y) is the unit square whose top-left corner is the
+/// integer point (x, y)):
 /// - LineTo(B) from the pen position A paints the aliased line from A up to
 ///   but not including B and moves the pen to B. Along the major axis
 ///   (|dx| >= |dy|: x) pixel i = 0..n-1 (n = max(|dx|, |dy|)) lies at the
@@ -390,16 +391,21 @@ TSize TextExtent(const TFont& Font, std::string_view Utf8);
 ///   centred on each pixel of the line.
 /// - Rectangle(x1, y1, x2, y2) covers x1..x2-1, y1..y2-1: the brush fills it
 ///   and a pen of width w outlines its outer w pixels. Corners are put in order.
-/// - Polygon fills the alternate (even-odd) interior of the pixel centres'
-///   lattice points (x, y) with left and top edges in, right and bottom out,
-///   then outlines the closed chain with the pen as LineTo would.
+/// - Polygon samples the integer points: it fills pixel (x, y) when the
+///   point (x, y), the pixel's top-left corner (not its centre), lies in the
+///   alternate (even-odd) interior, points on a left or top edge counting as
+///   inside and on a right or bottom edge as outside; then it outlines the
+///   closed chain with the pen as LineTo would.
 /// - Ellipse(x1, y1, x2, y2) stays within x1..x2-1, y1..y2-1 and touches all
 ///   four sides: the pixels whose centres lie in the inscribed ellipse (each
 ///   row at least its centre pixel or pair); the pen outlines the pixels of
 ///   that set that have a neighbour (left, right, up, down, up to w away)
 ///   outside it, the brush fills the rest. Ellipse outlines are solid
 ///   whatever the pen style.
-/// - Every pen pixel is painted once per primitive with the pen mode.
+/// - Every pen pixel is painted once per primitive with the pen mode. The pen
+///   mode applies to the fills of Rectangle, Polygon and Ellipse and to the
+///   gaps of patterned pens as well (pmXor XORs the brush colour into the
+///   fill); FillRect, FrameRect and SetPixels copy.
 class TCanvas : public TPersistent {
 public:
     /// A canvas drawing on Bitmap, which must outlive it (a bitmap owns its canvas).
