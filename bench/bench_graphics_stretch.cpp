@@ -1,11 +1,12 @@
 // The stretch copy against the machine's memory bandwidth. Each case also
-// runs "<case>/memcpy": a memcpy of the larger of the two streams the stretch
-// must move, the source rows it reads or the destination it writes. For a
-// reduction that is a copy of the rows it reads (of the whole source for
-// HALFTONE, which reads every row), for a magnification a copy of the
-// destination: no stretch can be faster than copying its larger side. The
-// counter x_bound is our time as a multiple of that copy, measured in the
-// same program.
+// runs "<case>/memcpy", a copy of the larger of the two streams the stretch
+// must move: for a reduction, a memcpy of the rows it reads (each source row
+// the stretch reads, row by row from the same picture; for HALFTONE, which
+// reads every row, the whole source); for a magnification, a memcpy of the
+// destination's size. No stretch can be faster than copying its larger side.
+// The counter x_bound is our time as a multiple of one contiguous memcpy of
+// as many bytes at the rate of a 64 MiB copy (beyond the caches), which
+// leaves out the cost of jumping between rows.
 #include "Plt_graphics.h"
 
 #include <benchmark/benchmark.h>
@@ -64,12 +65,23 @@ struct Case {
     int32_t Dw, Dh;
 };
 
+// The source rows the stretch reads: every row for HALFTONE, the row under
+// each destination row's centre for COLORONCOLOR.
+std::vector<int32_t> RowsRead(const Case& c) {
+    std::vector<int32_t> rows;
+    const int64_t sh = c.Src.Height(), n = c.Mode == HALFTONE ? sh : c.Dh;
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t y = c.Mode == HALFTONE ? i : (2 * i + 1) * sh / (2 * int64_t{c.Dh});
+        if (rows.empty() || rows.back() != c.Src.Top + y)
+            rows.push_back(int32_t(c.Src.Top + y));
+    }
+    return rows;
+}
+
 // Source rows read times the source width (all cache lines of a read row are
-// touched at these steps; HALFTONE reads every row).
+// touched at these steps).
 double BytesRead(const Case& c) {
-    const double sw = c.Src.Width(), sh = c.Src.Height();
-    const double rows = c.Mode == HALFTONE ? sh : std::min<double>(sh, c.Dh);
-    return 4.0 * rows * sw;
+    return 4.0 * double(RowsRead(c).size()) * c.Src.Width();
 }
 double BytesWritten(const Case& c) {
     return 4.0 * double(c.Dw) * c.Dh;
@@ -89,7 +101,7 @@ void Stretch_cartaris(benchmark::State& state, Case c) {
     }
     // A memcpy of n bytes touches 2n.
     const double boundSeconds = 2.0 * double(BoundBytes(c)) / MemcpyBytesPerSecond();
-    // elapsed / (bound * iterations): the multiple of the bytes-touched bound.
+    // elapsed / (bound * iterations): the multiple of the contiguous copy.
     state.counters["x_bound"] =
         benchmark::Counter(boundSeconds * double(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -98,11 +110,23 @@ void Stretch_cartaris(benchmark::State& state, Case c) {
 
 void Stretch_memcpy(benchmark::State& state, Case c) {
     const std::size_t n = BoundBytes(c);
-    std::vector<char> a(n, 1), b(n, 2);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), n);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
+    if (BytesRead(c) >= BytesWritten(c)) {
+        const std::vector<int32_t> rows = RowsRead(c);
+        const std::size_t w = std::size_t(c.Src.Width());
+        std::vector<uint32_t> out(rows.size() * w);
+        for (auto _ : state) {
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                std::memcpy(out.data() + k * w, Source().ScanLine(rows[k]) + c.Src.Left, w * 4);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+    } else {
+        std::vector<char> a(n, 1), b(n, 2);
+        for (auto _ : state) {
+            std::memcpy(b.data(), a.data(), n);
+            benchmark::DoNotOptimize(b.data());
+            benchmark::ClobberMemory();
+        }
     }
     state.SetBytesProcessed(int64_t(2 * n) * state.iterations());
 }

@@ -274,18 +274,34 @@ private:
 };
 
 namespace detail {
-/// Leaves elements that a container grows by uninitialised (value-less
-/// construction is default initialisation), so pixel rows a writer fills
-/// anyway are not written twice. Construction with a value is as usual.
-template <class T> struct TNoInitAllocator : std::allocator<T> {
-    template <class U> struct rebind { using other = TNoInitAllocator<U>; };
-    TNoInitAllocator() = default;
-    template <class U> TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
+/// The allocator of pixel rows: memory aligned to a cache line (64 bytes),
+/// so that rows of a multiple of 16 pixels start on one, and elements that
+/// a container grows by left uninitialised (value-less construction is
+/// default initialisation), so that pixels a writer fills anyway are not
+/// written twice. Construction with a value is as usual.
+template <class T> struct TPixelAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t Alignment{64};
+
+    TPixelAllocator() = default;
+    template <class U> TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t N) {
+        if (N > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(::operator new(N * sizeof(T), Alignment));
+    }
+    void deallocate(T* P, std::size_t N) noexcept {
+        ::operator delete(P, N * sizeof(T), Alignment);
+    }
     template <class U> void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(P)) U;
     }
     template <class U, class... A> void construct(U* P, A&&... Args) {
         ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+    }
+    template <class U> friend bool operator==(const TPixelAllocator&, const TPixelAllocator<U>&) {
+        return true;
     }
 };
 
@@ -561,7 +577,7 @@ private:
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     TPixelFormat FPixelFormat = pf24bit;
-    std::vector<uint32_t, detail::TNoInitAllocator<uint32_t>> FPixels;
+    std::vector<uint32_t, detail::TPixelAllocator<uint32_t>> FPixels;
     std::unique_ptr<TCanvas> FCanvas;
 };
 

@@ -274,13 +274,19 @@ void VerticalPass(const uint32_t* const* Rows, const int16_t* W, int32_t Count, 
 
 #if CARTARIS_X86_64
 // The vertical pass 8 pixels per step: the SSE2 arithmetic on both 128-bit
-// lanes (pixels 0-3 in the low lane, 4-7 in the high one). The AheadCount
-// rows at Ahead, those the next destination row adds, are fetched into the
-// cache meanwhile, which saves waiting for memory at every row start.
-CARTARIS_TARGET_AVX2 void VerticalPassAvx2(const uint32_t* const* Rows, const int16_t* W,
-                                           int32_t Count, int32_t N, const uint32_t* const* Ahead,
-                                           int32_t AheadCount, uint16_t* Out) {
+// lanes (pixels 0-3 in the low lane, 4-7 in the high one). PairW[k / 2]
+// holds the weights of rows k and k + 1 as one word (0 past the last row).
+// Fixed > 0 is Count known when compiling (the loop over the rows unrolls);
+// returns the first column left for VerticalPixels. The AheadCount rows at
+// Ahead, those the next destination row adds, are fetched into the cache
+// meanwhile, which saves waiting for memory at every row start.
+template <int32_t Fixed>
+CARTARIS_TARGET_AVX2 int32_t VerticalStepsAvx2(const uint32_t* const* Rows, const int32_t* PairW,
+                                               int32_t Count, int32_t N,
+                                               const uint32_t* const* Ahead, int32_t AheadCount,
+                                               uint16_t* Out) {
     constexpr int32_t shift = WBits - HFrac;
+    const int32_t count = Fixed > 0 ? Fixed : Count;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i round = _mm256_set1_epi32(1 << (shift - 1));
     int32_t x = 0;
@@ -289,14 +295,13 @@ CARTARIS_TARGET_AVX2 void VerticalPassAvx2(const uint32_t* const* Rows, const in
             for (int32_t k = 0; k < AheadCount; ++k)
                 _mm_prefetch(reinterpret_cast<const char*>(Ahead[k] + x), _MM_HINT_T0);
         __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
-        for (int32_t k = 0; k < Count; k += 2) {
+        for (int32_t k = 0; k < count; k += 2) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Rows[k] + x));
             const __m256i b =
-                k + 1 < Count
+                k + 1 < count
                     ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Rows[k + 1] + x))
                     : zero;
-            const int32_t wb = k + 1 < Count ? W[k + 1] : 0;
-            const __m256i ww = _mm256_set1_epi32(int32_t(uint16_t(W[k])) | (wb << 16));
+            const __m256i ww = _mm256_set1_epi32(PairW[k / 2]);
             const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
             const __m256i blo = _mm256_unpacklo_epi8(b, zero), bhi = _mm256_unpackhi_epi8(b, zero);
             s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi16(alo, blo), ww));
@@ -314,6 +319,31 @@ CARTARIS_TARGET_AVX2 void VerticalPassAvx2(const uint32_t* const* Rows, const in
                             _mm256_permute2x128_si256(p01, p23, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + 4 * x + 16),
                             _mm256_permute2x128_si256(p01, p23, 0x31));
+    }
+    return x;
+}
+
+CARTARIS_TARGET_AVX2 void VerticalPassAvx2(const uint32_t* const* Rows, const int16_t* W,
+                                           const int32_t* PairW, int32_t Count, int32_t N,
+                                           const uint32_t* const* Ahead, int32_t AheadCount,
+                                           uint16_t* Out) {
+    int32_t x = 0;
+    switch (Count) { // the counts of reductions by factors up to about 3
+    case 1:
+        x = VerticalStepsAvx2<1>(Rows, PairW, Count, N, Ahead, AheadCount, Out);
+        break;
+    case 2:
+        x = VerticalStepsAvx2<2>(Rows, PairW, Count, N, Ahead, AheadCount, Out);
+        break;
+    case 3:
+        x = VerticalStepsAvx2<3>(Rows, PairW, Count, N, Ahead, AheadCount, Out);
+        break;
+    case 4:
+        x = VerticalStepsAvx2<4>(Rows, PairW, Count, N, Ahead, AheadCount, Out);
+        break;
+    default:
+        x = VerticalStepsAvx2<0>(Rows, PairW, Count, N, Ahead, AheadCount, Out);
+        break;
     }
     VerticalPixels(Rows, W, Count, x, N, Out);
 }
@@ -431,17 +461,20 @@ THorizontalBlocks HorizontalBlocks(const TTaps& T, int32_t Base) {
 // The horizontal pass 8 pixels per step: pixel 8q + s in the low lane and
 // 8q + 4 + s in the high one, so packing the four sums leaves the pixels in
 // order. V must hold Pairs taps past every pixel's first (zeros will do).
-CARTARIS_TARGET_AVX2 void HorizontalPassAvx2(const uint16_t* V, int32_t Base, const TTaps& T,
-                                             const THorizontalBlocks& H, uint32_t* Out) {
+// Fixed > 0 is H.Pairs known when compiling (the loop over the taps unrolls).
+template <int32_t Fixed>
+CARTARIS_TARGET_AVX2 void HorizontalBlocksAvx2(const uint16_t* V, const THorizontalBlocks& H,
+                                               uint32_t* Out) {
     constexpr int32_t shift = HFrac + WBits;
+    const int32_t pairs = Fixed > 0 ? Fixed : H.Pairs;
     const __m256i round = _mm256_set1_epi32(1 << (shift - 1));
     const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
     const auto* w = reinterpret_cast<const __m256i*>(H.W.data());
-    for (std::size_t q = 0; q < H.Blocks; ++q) {
-        const int32_t* start = H.Start.data() + 8 * q;
+    const int32_t* start = H.Start.data();
+    for (std::size_t q = 0; q < H.Blocks; ++q, start += 8) {
         __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
                           _mm256_setzero_si256()};
-        for (int32_t p = 0; p < H.Pairs; ++p, w += 4)
+        for (int32_t p = 0; p < pairs; ++p, w += 4)
             for (int32_t s = 0; s < 4; ++s) {
                 const __m128i lo =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(V + start[s] + 8 * p));
@@ -456,6 +489,24 @@ CARTARIS_TARGET_AVX2 void HorizontalPassAvx2(const uint16_t* V, int32_t Base, co
         const __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(acc[0], acc[1]),
                                                _mm256_packs_epi32(acc[2], acc[3]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + 8 * q), _mm256_or_si256(px, alpha));
+    }
+}
+
+CARTARIS_TARGET_AVX2 void HorizontalPassAvx2(const uint16_t* V, int32_t Base, const TTaps& T,
+                                             const THorizontalBlocks& H, uint32_t* Out) {
+    switch (H.Pairs) { // the counts of reductions by factors up to about 5
+    case 1:
+        HorizontalBlocksAvx2<1>(V, H, Out);
+        break;
+    case 2:
+        HorizontalBlocksAvx2<2>(V, H, Out);
+        break;
+    case 3:
+        HorizontalBlocksAvx2<3>(V, H, Out);
+        break;
+    default:
+        HorizontalBlocksAvx2<0>(V, H, Out);
+        break;
     }
     HorizontalPixels(V, Base, T, 8 * H.Blocks, Out);
 }
@@ -482,12 +533,13 @@ struct TGeometry {
 
 // The source columns of a nearest-neighbour row. For the AVX2 copy, the
 // leading blocks of 8 destination pixels whose sources lie within the 16
-// source pixels from Base[q] (inside the row), which covers every block of
-// a reduction up to a factor of about 2.2 and of every magnification: Plain
-// marks blocks of 8 consecutive sources (most of them when the factor is
-// near 1), Picks holds the 8 offsets from Base[q] of the others, those of
-// 8 and more as offset - 16 (the low 3 bits choose the pixel of a load, the
-// sign bit the second load).
+// source pixels from Base[q] (inside the row; at the row's right end Base
+// moves back), which covers every block of a reduction up to a factor of
+// about 2.2 and of every magnification: Plain marks blocks that copy the 8
+// pixels from Base[q] (most of them when the factor is near 1), Picks holds
+// the 8 offsets from Base[q] of the others, those of 8 and more as offset
+// - 16 (the low 3 bits choose the pixel of a load, the sign bit the second
+// load).
 struct TColumns {
     std::vector<int32_t> Index; // source column of each destination pixel
     std::vector<int32_t> Base;
@@ -504,12 +556,16 @@ TColumns NearestColumns(const TGeometry& g, int32_t SrcWidth) {
         x = static_cast<int32_t>(g.SX + walk.Next());
     if (!detail::HasAvx2())
         return c;
+    c.Base.reserve(n / 8);
+    c.Plain.reserve(n / 8);
+    c.Picks.reserve(n);
     for (std::size_t k = 0; k + 8 <= n; k += 8) {
-        const int32_t base = c.Index[k];
-        if (int64_t{base} + 16 > SrcWidth || c.Index[k + 7] - base > 15)
+        const int32_t base = std::min(c.Index[k], SrcWidth - 16);
+        if (base < 0 || c.Index[k + 7] - base > 15)
             break;
         c.Base.push_back(base);
-        c.Plain.push_back(c.Index[k + 7] - base == 7); // the indices never fall
+        // The indices never fall: 8 of them within 7 are consecutive.
+        c.Plain.push_back(c.Index[k] == base && c.Index[k + 7] - base == 7);
         for (std::size_t i = 0; i < 8; ++i) {
             const int32_t d = c.Index[k + i] - base;
             c.Picks.push_back(d < 8 ? d : d - 16);
@@ -526,18 +582,22 @@ TColumns NearestColumns(const TGeometry& g, int32_t SrcWidth) {
 // row start.
 CARTARIS_TARGET_AVX2 void NearestBlocksAvx2(uint32_t* Out, const uint32_t* Row,
                                             const uint32_t* Next, const TColumns& C) {
-    for (std::size_t q = 0; q < C.Base.size(); ++q) {
-        const uint32_t* p = Row + C.Base[q];
+    // Locals: the stores through Out could alias the tables' vectors.
+    const int32_t* base = C.Base.data();
+    const uint8_t* plain = C.Plain.data();
+    const int32_t* picks = C.Picks.data();
+    const std::size_t blocks = C.Base.size();
+    for (std::size_t q = 0; q < blocks; ++q) {
+        const uint32_t* p = Row + base[q];
         if (Next != nullptr)
-            _mm_prefetch(reinterpret_cast<const char*>(Next + C.Base[q]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(Next + base[q]), _MM_HINT_T0);
         auto* out = reinterpret_cast<__m256i*>(Out + 8 * q);
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        if (C.Plain[q]) {
+        if (plain[q]) {
             _mm256_storeu_si256(out, a);
             continue;
         }
-        const __m256i idx =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(C.Picks.data() + 8 * q));
+        const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks + 8 * q));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8));
         const __m256 lo = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(a, idx));
         const __m256 hi = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(b, idx));
@@ -690,6 +750,7 @@ void StretchAverage(TBitmap& Dest, const TBitmap& Src, const TGeometry& g, TCopy
     std::vector<uint32_t> row(static_cast<std::size_t>(n));
     std::vector<const uint32_t*> rows(std::size_t(ty.MaxCount));
     std::vector<int16_t> weights(std::size_t(ty.MaxCount));
+    std::vector<int32_t> pairs(std::size_t(ty.MaxCount + 1) / 2);
     std::vector<const uint32_t*> ahead(std::size_t(ty.MaxCount));
     for (int64_t i = g.y0; i < g.y1; ++i) {
         const std::size_t r = std::size_t(i - g.y0);
@@ -710,7 +771,11 @@ void StretchAverage(TBitmap& Dest, const TBitmap& Src, const TGeometry& g, TCopy
         uint32_t* target = Rop == cmSrcCopy ? out : row.data();
 #if CARTARIS_X86_64
         if (avx2) {
-            VerticalPassAvx2(rows.data(), weights.data(), m, end - base, ahead.data(), a, v.data());
+            for (int32_t k = 0; k < m; k += 2)
+                pairs[std::size_t(k / 2)] = int32_t(uint16_t(weights[std::size_t(k)])) |
+                                            (k + 1 < m ? weights[std::size_t(k + 1)] << 16 : 0);
+            VerticalPassAvx2(rows.data(), weights.data(), pairs.data(), m, end - base, ahead.data(),
+                             a, v.data());
             HorizontalPassAvx2(v.data(), base, tx, blocks, target);
         } else
 #endif
