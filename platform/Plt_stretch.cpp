@@ -460,7 +460,8 @@ THorizontalBlocks HorizontalBlocks(const TTaps& T, int32_t Base) {
 #if CARTARIS_X86_64
 // The horizontal pass 8 pixels per step: pixel 8q + s in the low lane and
 // 8q + 4 + s in the high one, so packing the four sums leaves the pixels in
-// order. V must hold Pairs taps past every pixel's first (zeros will do).
+// order. V must hold 2 x Pairs pixels from every pixel's first tap on
+// (zeros will do past the source).
 // Fixed > 0 is H.Pairs known when compiling (the loop over the taps unrolls).
 template <int32_t Fixed>
 CARTARIS_TARGET_AVX2 void HorizontalBlocksAvx2(const uint16_t* V, const THorizontalBlocks& H,
