@@ -323,10 +323,11 @@ CARTARIS_TARGET_AVX2 int32_t VerticalStepsAvx2(const uint32_t* const* Rows, cons
     return x;
 }
 
-CARTARIS_TARGET_AVX2 void VerticalPassAvx2(const uint32_t* const* Rows, const int16_t* W,
-                                           const int32_t* PairW, int32_t Count, int32_t N,
-                                           const uint32_t* const* Ahead, int32_t AheadCount,
-                                           uint16_t* Out) {
+// The vertical pass up to the returned column; VerticalPixels does the rest.
+CARTARIS_TARGET_AVX2 int32_t VerticalPassAvx2(const uint32_t* const* Rows, const int32_t* PairW,
+                                              int32_t Count, int32_t N,
+                                              const uint32_t* const* Ahead, int32_t AheadCount,
+                                              uint16_t* Out) {
     int32_t x = 0;
     switch (Count) { // the counts of reductions by factors up to about 3
     case 1:
@@ -345,7 +346,7 @@ CARTARIS_TARGET_AVX2 void VerticalPassAvx2(const uint32_t* const* Rows, const in
         x = VerticalStepsAvx2<0>(Rows, PairW, Count, N, Ahead, AheadCount, Out);
         break;
     }
-    VerticalPixels(Rows, W, Count, x, N, Out);
+    return x;
 }
 #endif
 
@@ -493,8 +494,12 @@ CARTARIS_TARGET_AVX2 void HorizontalBlocksAvx2(const uint16_t* V, const THorizon
     }
 }
 
-CARTARIS_TARGET_AVX2 void HorizontalPassAvx2(const uint16_t* V, int32_t Base, const TTaps& T,
-                                             const THorizontalBlocks& H, uint32_t* Out) {
+// The blocks of the horizontal pass; HorizontalPixels does the rest. (The
+// portable code is called from portable code only: the compiler does not
+// always clear the upper halves of the vector registers before a tail call,
+// and legacy SSE code after AVX code with dirty upper halves runs slowly.)
+CARTARIS_TARGET_AVX2 void HorizontalPassAvx2(const uint16_t* V, const THorizontalBlocks& H,
+                                             uint32_t* Out) {
     switch (H.Pairs) { // the counts of reductions by factors up to about 5
     case 1:
         HorizontalBlocksAvx2<1>(V, H, Out);
@@ -509,7 +514,6 @@ CARTARIS_TARGET_AVX2 void HorizontalPassAvx2(const uint16_t* V, int32_t Base, co
         HorizontalBlocksAvx2<0>(V, H, Out);
         break;
     }
-    HorizontalPixels(V, Base, T, 8 * H.Blocks, Out);
 }
 #endif
 
@@ -775,9 +779,11 @@ void StretchAverage(TBitmap& Dest, const TBitmap& Src, const TGeometry& g, TCopy
             for (int32_t k = 0; k < m; k += 2)
                 pairs[std::size_t(k / 2)] = int32_t(uint16_t(weights[std::size_t(k)])) |
                                             (k + 1 < m ? weights[std::size_t(k + 1)] << 16 : 0);
-            VerticalPassAvx2(rows.data(), weights.data(), pairs.data(), m, end - base, ahead.data(),
-                             a, v.data());
-            HorizontalPassAvx2(v.data(), base, tx, blocks, target);
+            const int32_t x = VerticalPassAvx2(rows.data(), pairs.data(), m, end - base,
+                                               ahead.data(), a, v.data());
+            VerticalPixels(rows.data(), weights.data(), m, x, end - base, v.data());
+            HorizontalPassAvx2(v.data(), blocks, target);
+            HorizontalPixels(v.data(), base, tx, 8 * blocks.Blocks, target);
         } else
 #endif
         {
