@@ -11,13 +11,14 @@
 // would: with the default 2 MiB the R*Tree spills pages to the file in the
 // middle of the transaction and SQLite runs markedly slower.
 //
-// Every timed section works on files in its own folder under /tmp, removed
+// Every timed section works on files in its own temporary folder, removed
 // afterwards. Data generation, folder creation and clean-up are not timed.
 // heap_peak_MiB is how far the heap rose above its level before the timed
 // section: our allocations counted by operator new, SQLite's by SQLite
 // (sqlite3_memory_highwater); the kernel's page cache is in neither. The
 // machine's load shows in the times; compare the two sides of one run.
 #include "Nrv_geodb.h"
+#include "TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <malloc.h>
 #include <memory>
 #include <new>
@@ -141,25 +141,7 @@ const std::vector<Box>& Queries() {
 // ---------------------------------------------------------------------------
 // Scaffolding
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/cartaris-bench-db-XXXXXX";
-        if (!mkdtemp(tmpl))
-            throw std::runtime_error("cannot create a folder under /tmp");
-        FPath = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& Name) const { return FPath + "/" + Name; }
-
-private:
-    std::string FPath;
-};
+using cartaris::testing::TempDir; // a fresh folder, removed with its files
 
 // Heap in use: every operator new of the process (the database unit's
 // tables included) is counted here, SQLite's own allocations by SQLite.

@@ -3,15 +3,14 @@
 #include "Nrv_streams.h"
 #include "Plt_rtl.h"
 #include "Plt_textfile.h"
+#include "TempDir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -19,7 +18,8 @@ using namespace cartaris;
 
 // A file of ~4 MB shaped like a large landmark file, removed at exit.
 struct SampleFile {
-    std::string path = "/tmp/cartaris_bench_" + std::to_string(::getpid()) + ".xml";
+    testing::TempDir dir;
+    std::string path = dir / "landmarks.xml";
     SampleFile() {
         std::ofstream out(path, std::ios::binary);
         out << "<?xml version=\"1.0\"?>\r\n<geomap sig=\"Korvellum\" id=\"bench\">\r\n";
@@ -29,7 +29,6 @@ struct SampleFile {
                 << "\" color=\"00FF00FF\" />\r\n";
         out << "</geomap>\r\n";
     }
-    ~SampleFile() { std::remove(path.c_str()); }
 };
 
 const std::string& sampleFile() {

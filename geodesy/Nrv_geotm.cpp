@@ -9,19 +9,15 @@
 
 #include "Nrv_geotrig.h"
 #include "Nrv_univconst.h"
+#include "Plt_simd.h"
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-// The public conversions get a second build for CPUs with FMA and AVX2,
-// chosen once when the library loads; the two builds agree to the last bit
-// or two (fused multiply-adds round once where the plain build rounds twice).
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
-#define CARTARIS_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
-#else
-#define CARTARIS_CLONES
-#endif
+// The public conversions get a second build for CPUs with FMA and AVX2
+// (CARTARIS_CLONES); the two builds agree to the last bit or two (fused
+// multiply-adds round once where the plain build rounds twice).
 
 namespace cartaris {
 

@@ -16,6 +16,16 @@ namespace {
 
 constexpr const char* kUnknownImage = "$unknown$";
 
+// The text of the error for a map image of W x H pixels, empty when the size
+// is within the limit.
+std::string MapImageSizeError(int64_t W, int64_t H) {
+    if (W * H <= TGeoMap::MaxMapImgPixels)
+        return {};
+    return "Cannot use map image, maximum of " + std::to_string(TGeoMap::MaxMapImgPixels) +
+           " pixels exceeded (size of map is " + std::to_string(W) + " x " + std::to_string(H) +
+           ")";
+}
+
 } // namespace
 
 std::string TGeoMap::ComponentMessage(const std::string& Text) const {
@@ -185,13 +195,9 @@ void TGeoMap::SetMapCaption(const std::string& Value) {
 // --- Map image -----------------------------------------------------------
 
 void TGeoMap::AdoptMapImage(const std::string& Name) {
-    const int64_t w = FImage.GrafBmp->Width();
-    const int64_t h = FImage.GrafBmp->Height();
-    if (w * h > MaxMapImgPixels)
-        throw ENRVGeoMapError(
-            ComponentMessage("Cannot use map image, maximum of " + std::to_string(MaxMapImgPixels) +
-                             " pixels exceeded (size of map is " + std::to_string(w) + " x " +
-                             std::to_string(h) + ")"));
+    if (const std::string e = MapImageSizeError(FImage.GrafBmp->Width(), FImage.GrafBmp->Height());
+        !e.empty())
+        throw ENRVGeoMapError(ComponentMessage(e));
     FImage.FMapImgName = Name;
     FImage.FMapImgWidth = FImage.GrafBmp->Width();
     FImage.FMapImgHeight = FImage.GrafBmp->Height();
@@ -221,7 +227,12 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
         TJPEGImage jpeg;
         jpeg.OnProgress = OnDataLoading;
         jpeg.LoadFromFile(fileName);
-        FImage.GrafBmp->Assign(jpeg);
+        // The header gives the size: an image above the limit is refused before
+        // it is decoded (a small file may declare a huge picture), and the
+        // bitmap keeps its picture.
+        if (const std::string e = MapImageSizeError(jpeg.Width(), jpeg.Height()); !e.empty())
+            throw ENRVGeoMapError(ComponentMessage(e));
+        FImage.GrafBmp->Assign(jpeg); // decoded into a new picture that replaces the old one
     } else if (ext == ".bmp") {
         FImage.GrafBmp->OnProgress = OnDataLoading;
         try {

@@ -140,9 +140,11 @@ public:
     /// the case of its letters counts as found. A missing file drops the image name
     /// and size (the bitmap keeps its content); another extension loads
     /// nothing but keeps the new name. Resets the view to the top left and
-    /// repaints. Throws ENRVGeoMapError for an image above MaxMapImgPixels
-    /// (the bitmap then holds it, name and size keep their old values), and
-    /// the platform's file and image errors for unreadable files.
+    /// repaints. Throws ENRVGeoMapError for an image above MaxMapImgPixels:
+    /// name, size and view keep their old values; a BMP is then held by the
+    /// bitmap, a JPEG is refused from its header before it is decoded (the
+    /// bitmap keeps its picture). Throws the platform's file and image errors
+    /// for unreadable files.
     void SetMapImgName(const std::string& Value);
     /// The map image at full resolution.
     const TBitmap& MapBitmap() const noexcept { return *FImage.GrafBmp; }

@@ -43,12 +43,27 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
         // Same rows, more or fewer of them: the old rows stay in place.
         FPixels.resize(count, WhitePixel);
     } else {
-        std::vector<uint32_t> next(count, WhitePixel);
+        decltype(FPixels) next(count, WhitePixel);
         const int32_t w = std::min(AWidth, FWidth), h = std::min(AHeight, FHeight);
         for (int32_t y = 0; w > 0 && y < h; ++y)
             std::memcpy(next.data() + std::size_t(y) * std::size_t(AWidth),
                         FPixels.data() + std::size_t(y) * std::size_t(FWidth),
                         std::size_t(w) * sizeof(uint32_t));
+        FPixels.swap(next);
+    }
+    FWidth = AWidth;
+    FHeight = AHeight;
+}
+
+void TBitmap::SetSizeForOverwrite(int32_t AWidth, int32_t AHeight) {
+    AWidth = std::max(AWidth, 0);
+    AHeight = std::max(AHeight, 0);
+    const std::size_t count = PixelCount(AWidth, AHeight);
+    if (count != FPixels.size()) {
+        // A buffer of the new size, not a resize: that would keep the old
+        // capacity or copy the old pixels into the new buffer.
+        decltype(FPixels) next;
+        next.resize(count);
         FPixels.swap(next);
     }
     FWidth = AWidth;
@@ -86,7 +101,7 @@ void TBitmap::Assign(const TPersistent& Source) {
     TPersistent::Assign(Source);
 }
 
-void TBitmap::SwapPixels(TBitmap& Other) noexcept {
+void TBitmap::Swap(TBitmap& Other) noexcept {
     std::swap(FWidth, Other.FWidth);
     std::swap(FHeight, Other.FHeight);
     std::swap(FPixelFormat, Other.FPixelFormat);
@@ -101,7 +116,7 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
     TBitmap next;
     detail::DecodeBmp(data.Memory(), static_cast<std::size_t>(data.Size()), FileName, next,
                       OnProgress, this);
-    SwapPixels(next);
+    Swap(next);
 }
 
 void TBitmap::LoadFromStream(TStream& Stream) {
@@ -113,7 +128,7 @@ void TBitmap::LoadFromStream(TStream& Stream) {
             OnProgress(this, Stage, Percent, RedrawNow, R, Msg);
         };
     ReadBmp(Stream, next, forward);
-    SwapPixels(next);
+    Swap(next);
 }
 
 void TBitmap::SaveToFile(const std::string& FileName) const {

@@ -22,10 +22,13 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace cartaris {
@@ -278,6 +281,37 @@ private:
 };
 
 namespace detail {
+/// The allocator of pixel rows: memory aligned to a cache line (64 bytes),
+/// so that rows of a multiple of 16 pixels start on one, and elements that
+/// a container grows by left uninitialised (value-less construction is
+/// default initialisation), so that pixels a writer fills anyway are not
+/// written twice. Construction with a value is as usual.
+template <class T> struct TPixelAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t Alignment{64};
+
+    TPixelAllocator() = default;
+    template <class U> TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t N) {
+        if (N > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(::operator new(N * sizeof(T), Alignment));
+    }
+    void deallocate(T* P, std::size_t N) noexcept {
+        ::operator delete(P, N * sizeof(T), Alignment);
+    }
+    template <class U> void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(P)) U;
+    }
+    template <class U, class... A> void construct(U* P, A&&... Args) {
+        ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+    }
+    template <class U> friend bool operator==(const TPixelAllocator&, const TPixelAllocator<U>&) {
+        return true;
+    }
+};
+
 /// The text engine's resolved face and glyph cache key of a font; defined in
 /// Plt_font.h. Fonts hold it only as a cache.
 struct TFontFace;
@@ -367,7 +401,8 @@ TSize TextExtent(const TFont& Font, std::string_view Utf8);
 /// Drawing on a bitmap. Every primitive is clipped to the bitmap (and to
 /// ClipRect); coordinates may lie anywhere in the int32 range.
 ///
-/// Rules (pixel (x, y) is the unit square whose top-left corner is (x, y)):
+/// Rules (pixel (x, y) is the unit square whose top-left corner is the
+/// integer point (x, y)):
 /// - LineTo(B) from the pen position A paints the aliased line from A up to
 ///   but not including B and moves the pen to B. Along the major axis
 ///   (|dx| >= |dy|: x) pixel i = 0..n-1 (n = max(|dx|, |dy|)) lies at the
@@ -379,16 +414,21 @@ TSize TextExtent(const TFont& Font, std::string_view Utf8);
 ///   centred on each pixel of the line.
 /// - Rectangle(x1, y1, x2, y2) covers x1..x2-1, y1..y2-1: the brush fills it
 ///   and a pen of width w outlines its outer w pixels. Corners are put in order.
-/// - Polygon fills the alternate (even-odd) interior of the pixel centres'
-///   lattice points (x, y) with left and top edges in, right and bottom out,
-///   then outlines the closed chain with the pen as LineTo would.
+/// - Polygon samples the integer points: it fills pixel (x, y) when the
+///   point (x, y), the pixel's top-left corner (not its centre), lies in the
+///   alternate (even-odd) interior, points on a left or top edge counting as
+///   inside and on a right or bottom edge as outside; then it outlines the
+///   closed chain with the pen as LineTo would.
 /// - Ellipse(x1, y1, x2, y2) stays within x1..x2-1, y1..y2-1 and touches all
 ///   four sides: the pixels whose centres lie in the inscribed ellipse (each
 ///   row at least its centre pixel or pair); the pen outlines the pixels of
 ///   that set that have a neighbour (left, right, up, down, up to w away)
 ///   outside it, the brush fills the rest. Ellipse outlines are solid
 ///   whatever the pen style.
-/// - Every pen pixel is painted once per primitive with the pen mode.
+/// - Every pen pixel is painted once per primitive with the pen mode. The pen
+///   mode applies to the fills of Rectangle, Polygon and Ellipse and to the
+///   gaps of patterned pens as well (pmXor XORs the brush colour into the
+///   fill); FillRect, FrameRect and SetPixels copy.
 class CARTARIS_API TCanvas : public TPersistent {
 public:
     /// A canvas drawing on Bitmap, which must outlive it (a bitmap owns its canvas).
@@ -500,6 +540,11 @@ public:
     /// Negative sizes become 0. Throws std::bad_alloc (EOutOfMemory) when the
     /// picture would not fit in memory or exceeds 2^31 pixels.
     void SetSize(int32_t AWidth, int32_t AHeight);
+    /// Resizes for a writer that sets every pixel (a decoder): the picture is
+    /// dropped and the pixels are undefined until written, so nothing is
+    /// filled or copied. Negative sizes become 0. Throws std::bad_alloc as
+    /// SetSize, leaving the bitmap unchanged.
+    void SetSizeForOverwrite(int32_t AWidth, int32_t AHeight);
     bool Empty() const noexcept { return FWidth == 0 || FHeight == 0; }
 
     /// Kept as declared; only saving looks at it. Pixels do not change.
@@ -529,15 +574,17 @@ public:
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
 
+    /// Exchanges size, pixel format and pixels with Other without copying
+    /// them; canvases and events stay with their bitmaps.
+    void Swap(TBitmap& Other) noexcept;
+
     TProgressEvent OnProgress;
 
 private:
-    void SwapPixels(TBitmap& Other) noexcept; // size, format and pixels
-
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     TPixelFormat FPixelFormat = pf24bit;
-    std::vector<uint32_t> FPixels;
+    std::vector<uint32_t, detail::TPixelAllocator<uint32_t>> FPixels;
     std::unique_ptr<TCanvas> FCanvas;
 };
 

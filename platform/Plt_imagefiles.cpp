@@ -97,12 +97,17 @@ TStreamBytes TakeRest(TStream& Stream) {
     return b;
 }
 
-// Every pixel is written by the decoder: dropping the old picture first saves
-// SetSize copying it into the new rows.
-void Resize(TBitmap& Bmp, int32_t W, int32_t H) {
-    if (Bmp.Width() != W || Bmp.Height() != H) {
-        Bmp.SetSize(0, 0);
-        Bmp.SetSize(W, H);
+// Sizes Bmp for a decoder that writes every pixel (nothing is filled first)
+// and runs Decode. Should that throw, Bmp is left empty, so that no pixel the
+// decoder did not write can be seen.
+template <class F> void DecodeInto(TBitmap& Bmp, int32_t W, int32_t H, F&& Decode) {
+    Bmp.SetSizeForOverwrite(W, H);
+    try {
+        Decode();
+    } catch (...) {
+        TBitmap empty;
+        Bmp.Swap(empty);
+        throw;
     }
 }
 
@@ -410,6 +415,30 @@ std::string TjError(tjhandle H) {
     return tjGetErrorStr2(H);
 }
 
+struct TJpegHeader {
+    int Width = 0, Height = 0, Colorspace = 0;
+};
+
+// Starts a decoder in Tj and reads the header, refusing data that is not a
+// JPEG and sizes beyond the limits before anything is allocated for pixels.
+TJpegHeader ReadJpegHeader(TTjHandle& Tj, const uint8_t* Data, std::size_t Size,
+                           const std::string& Path, int64_t MaxPixels) {
+    if (Size < 3 || Data[0] != 0xFF || Data[1] != 0xD8)
+        FailRead(Path, "not a JPEG file");
+    Tj.H = tjInitDecompress();
+    if (Tj.H == nullptr)
+        FailRead(Path, "cannot start the JPEG decoder");
+    TJpegHeader hd;
+    int subsamp = 0;
+    if (tjDecompressHeader3(Tj.H, Data, static_cast<unsigned long>(Size), &hd.Width, &hd.Height,
+                            &subsamp, &hd.Colorspace) != 0)
+        FailRead(Path, "damaged JPEG file: " + TjError(Tj.H));
+    if (hd.Width <= 0 || hd.Height <= 0)
+        FailRead(Path, "damaged JPEG file: no image size");
+    CheckDimensions(hd.Width, hd.Height, MaxPixels, Path);
+    return hd;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -425,65 +454,62 @@ void DecodeBmp(const uint8_t* Data, std::size_t Size, const std::string& Path, T
     const bool rle = info.Compression == kBiRle8 || info.Compression == kBiRle4;
     if (!rle)
         CheckRowsPresent(Size, info, Path);
-    Resize(Bitmap, w, h);
-    Bitmap.SetPixelFormat(FormatOfFile(info));
-    TRowProgress prog(OnProgress, Sender, w, h);
     std::size_t end = 0;
-    if (rle)
-        DecodeBmpRle(Data, Size, info, Path, Bitmap, prog, end);
-    else
-        DecodeBmpRows(Data, Size, info, Bitmap, prog, end);
-    prog.Done();
+    DecodeInto(Bitmap, w, h, [&] {
+        Bitmap.SetPixelFormat(FormatOfFile(info));
+        TRowProgress prog(OnProgress, Sender, w, h);
+        if (rle)
+            DecodeBmpRle(Data, Size, info, Path, Bitmap, prog, end);
+        else
+            DecodeBmpRows(Data, Size, info, Bitmap, prog, end);
+        prog.Done();
+    });
     if (Consumed != nullptr)
         *Consumed = end;
 }
 
 void DecodeJpeg(const uint8_t* Data, std::size_t Size, const std::string& Path, TBitmap& Bitmap,
                 const TProgressEvent& OnProgress, TObject* Sender, int64_t MaxPixels) {
-    if (Size < 3 || Data[0] != 0xFF || Data[1] != 0xD8)
-        FailRead(Path, "not a JPEG file");
-    TTjHandle tj(tjInitDecompress());
-    if (tj.H == nullptr)
-        FailRead(Path, "cannot start the JPEG decoder");
-    int w = 0, h = 0, subsamp = 0, cs = 0;
-    if (tjDecompressHeader3(tj.H, Data, static_cast<unsigned long>(Size), &w, &h, &subsamp, &cs) !=
-        0)
-        FailRead(Path, "damaged JPEG file: " + TjError(tj.H));
-    if (w <= 0 || h <= 0)
-        FailRead(Path, "damaged JPEG file: no image size");
-    CheckDimensions(w, h, MaxPixels, Path);
-
+    TTjHandle tj(nullptr);
+    const TJpegHeader hd = ReadJpegHeader(tj, Data, Size, Path, MaxPixels);
+    const int w = hd.Width, h = hd.Height;
     Report(OnProgress, Sender, psStarting, 0, TRect{});
-    Resize(Bitmap, w, h);
-    Bitmap.SetPixelFormat(pf24bit);
-
-    // Rows are contiguous 0xFFRRGGBB words, which is TJPF_BGRX with the X byte
-    // set to 0xFF by the library: it decodes straight into the bitmap.
-    const bool cmyk = cs == TJCS_CMYK || cs == TJCS_YCCK;
-    std::vector<uint8_t> tmp;
-    if (cmyk)
-        tmp.resize(static_cast<std::size_t>(w) * 4 * static_cast<std::size_t>(h));
-    uint8_t* dst = cmyk ? tmp.data() : reinterpret_cast<uint8_t*>(Bitmap.Bits());
-    const int rc = tjDecompress2(tj.H, Data, static_cast<unsigned long>(Size), dst, w, w * 4, h,
-                                 cmyk ? TJPF_CMYK : TJPF_BGRX, 0);
-    if (rc != 0) {
-        const std::string msg = TjError(tj.H);
+    DecodeInto(Bitmap, w, h, [&] {
+        Bitmap.SetPixelFormat(pf24bit);
+        // Rows are contiguous 0xFFRRGGBB words, which is TJPF_BGRX with the X
+        // byte set to 0xFF by the library: it decodes straight into the bitmap.
+        const bool cmyk = hd.Colorspace == TJCS_CMYK || hd.Colorspace == TJCS_YCCK;
+        std::vector<uint8_t> tmp;
+        if (cmyk)
+            tmp.resize(static_cast<std::size_t>(w) * 4 * static_cast<std::size_t>(h));
+        uint8_t* dst = cmyk ? tmp.data() : reinterpret_cast<uint8_t*>(Bitmap.Bits());
+        const int format = cmyk ? TJPF_CMYK : TJPF_BGRX;
+        auto decode = [&](int Flags) {
+            return tjDecompress2(tj.H, Data, static_cast<unsigned long>(Size), dst, w, w * 4, h,
+                                 format, Flags | TJFLAG_LIMITSCANS) == 0;
+        };
         // The only warning after which every pixel still came from the file.
-        const bool harmless = tjGetErrorCode(tj.H) == TJERR_WARNING &&
-                              msg.find("extraneous bytes before marker") != std::string::npos;
-        if (!harmless)
-            FailRead(Path, "damaged JPEG file: " + msg);
-    }
-    if (cmyk) {
-        // Inverted CMYK as stored by the usual writers: channel = C*K/255.
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* s = tmp.data() + static_cast<std::size_t>(y) * w * 4;
-            uint32_t* d = Bitmap.ScanLine(y);
-            for (int x = 0; x < w; ++x, s += 4)
-                d[x] = Opaque((s[0] * s[3] + 127u) / 255u, (s[1] * s[3] + 127u) / 255u,
-                              (s[2] * s[3] + 127u) / 255u);
+        auto harmless = [&] {
+            return tjGetErrorCode(tj.H) == TJERR_WARNING &&
+                   TjError(tj.H).find("extraneous bytes before marker") != std::string::npos;
+        };
+        // Stopping at the first warning keeps a truncated file from having the
+        // library fill the rows it lacks, all of which the bitmap would commit
+        // to memory: a few hundred bytes may declare a picture of 400 MiB. The
+        // harmless warning is rare; such a file is decoded once more to its end.
+        if (!decode(TJFLAG_STOPONWARNING) && !(harmless() && (decode(0) || harmless())))
+            FailRead(Path, "damaged JPEG file: " + TjError(tj.H));
+        if (cmyk) {
+            // Inverted CMYK as stored by the usual writers: channel = C*K/255.
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* s = tmp.data() + static_cast<std::size_t>(y) * w * 4;
+                uint32_t* d = Bitmap.ScanLine(y);
+                for (int x = 0; x < w; ++x, s += 4)
+                    d[x] = Opaque((s[0] * s[3] + 127u) / 255u, (s[1] * s[3] + 127u) / 255u,
+                                  (s[2] * s[3] + 127u) / 255u);
+            }
         }
-    }
+    });
     Report(OnProgress, Sender, psEnding, 100, TRect{0, 0, w, h});
 }
 
@@ -688,53 +714,33 @@ void SavePngToFile(const std::string& FileName, const TBitmap& Bitmap, int32_t L
 // ---------------------------------------------------------------------------
 // TJPEGImage
 
-namespace {
-
-// Checks that Data starts a JPEG whose header gives a size within the limits.
-void ProbeJpeg(const uint8_t* Data, std::size_t Size, const std::string& Path, int32_t& W,
-               int32_t& H) {
-    if (Size < 3 || Data[0] != 0xFF || Data[1] != 0xD8)
-        FailRead(Path, "not a JPEG file");
-    TTjHandle tj(tjInitDecompress());
-    if (tj.H == nullptr)
-        FailRead(Path, "cannot start the JPEG decoder");
-    int w = 0, h = 0, ss = 0, cs = 0;
-    if (tjDecompressHeader3(tj.H, Data, static_cast<unsigned long>(Size), &w, &h, &ss, &cs) != 0)
-        FailRead(Path, "damaged JPEG file: " + TjError(tj.H));
-    if (w <= 0 || h <= 0)
-        FailRead(Path, "damaged JPEG file: no image size");
-    CheckDimensions(w, h, kMaxImagePixels, Path);
-    W = w;
-    H = h;
-}
-
-} // namespace
+namespace {} // namespace
 
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
 void TJPEGImage::LoadFromFile(const std::string& FileName) {
-    TMemoryStream m;
-    m.LoadFromFile(FileName);
-    m.SetPosition(0);
-    LoadData(m.Memory(), static_cast<std::size_t>(m.Size()), FileName);
+    TFileStream f(FileName, fmOpenRead);
+    LoadFromStream(f);
 }
 
 void TJPEGImage::LoadFromStream(TStream& Stream) {
-    const TStreamBytes b = TakeRest(Stream);
-    LoadData(b.Data, b.Size, StreamPath(Stream));
+    TStreamBytes b = TakeRest(Stream);
+    if (b.Data != b.Own.data()) // borrowed from a memory stream
+        b.Own.assign(b.Data, b.Data + b.Size);
+    LoadData(std::move(b.Own), StreamPath(Stream));
     Stream.SetPosition(b.Start + static_cast<int64_t>(b.Size));
 }
 
-void TJPEGImage::LoadData(const uint8_t* Data, std::size_t Size, const std::string& Path) {
-    int32_t w = 0, h = 0;
-    ProbeJpeg(Data, Size, Path, w, h);
-    FData.assign(Data, Data + Size);
+void TJPEGImage::LoadData(std::vector<uint8_t>&& Data, const std::string& Path) {
+    TTjHandle tj(nullptr);
+    const TJpegHeader hd = ReadJpegHeader(tj, Data.data(), Data.size(), Path, kMaxImagePixels);
+    FData = std::move(Data);
     FBitmap.reset();
     FRecompress = false;
     FPath = Path;
-    FWidth = w;
-    FHeight = h;
+    FWidth = hd.Width;
+    FHeight = hd.Height;
 }
 
 void TJPEGImage::Compress() {
@@ -814,10 +820,11 @@ void TJPEGImage::AssignTo(TPersistent& Dest) const {
     }
     auto* self = const_cast<TJPEGImage*>(this); // the event's Sender is not const
     if (!FData.empty() && !FBitmap) {
-        // Decoded aside, so that a damaged file leaves Dest as it was.
+        // Decoded aside, so that a damaged file leaves Dest as it was, then
+        // moved in.
         TBitmap pixels;
         detail::DecodeJpeg(FData.data(), FData.size(), FPath, pixels, OnProgress, self);
-        b->Assign(pixels);
+        b->Swap(pixels);
     } else if (FBitmap) {
         Report(OnProgress, self, psStarting, 0, TRect{});
         b->Assign(*FBitmap);

@@ -44,8 +44,9 @@ inline constexpr int32_t kDefaultPngLevel = 1;
 // BMP
 
 /// Reads a BMP file at Stream's position into Bitmap and leaves the position
-/// after the image's data. After a failure Bitmap's picture is undefined
-/// (TBitmap's own loading decodes aside and keeps its picture).
+/// after the image's data. After a failure Bitmap is unchanged when the header
+/// was refused and empty (0 x 0) otherwise (TBitmap's own loading decodes
+/// aside and keeps its picture).
 ///
 /// Accepted: the 12-byte (OS/2) and 16..1024-byte (Windows; fields past the
 /// 124-byte version 5 header are ignored) headers; 1, 4 and 8
@@ -89,13 +90,19 @@ inline constexpr std::array<uint32_t, 16> Vga16Palette = {
 /// Decodes a JPEG file from Stream's position to its end into Bitmap
 /// (PixelFormat pf24bit). Greyscale files become grey pixels; CMYK and YCCK
 /// files are taken as the inverted CMYK that common writers store.
-/// Rows are decoded straight into the bitmap, so after a failure Bitmap has
-/// the new size and an undefined picture (TJPEGImage::AssignTo decodes aside
-/// and leaves its destination alone). OnProgress gets psStarting and
-/// psEnding (the library reports no finer progress); Sender is &Bitmap.
+/// The header is read first, so a size beyond the limits is refused before
+/// anything is allocated. Rows are then decoded straight into the bitmap,
+/// so after a failure Bitmap is unchanged when the header was refused and
+/// empty (0 x 0) otherwise (TJPEGImage::AssignTo decodes aside and leaves
+/// its destination alone). OnProgress gets psStarting and psEnding (the
+/// library reports no finer progress); Sender is &Bitmap.
 /// Warnings of the decoder count as damage (a truncated or corrupt file is
 /// refused), except "extraneous bytes before marker", after which the image
-/// is still whole.
+/// is still whole. Decoding stops at the first sign of damage, so the memory
+/// a file costs grows with the rows it holds, not with the size it declares
+/// (a truncated file of a few hundred bytes that declares 11000 x 11000
+/// pixels is refused after touching a few pages of its bitmap); progressive
+/// files with more than 500 scans are refused.
 /// Throws EInOutError: not a JPEG, damaged or truncated data, too large.
 CARTARIS_API void ReadJpeg(TStream& Stream, TBitmap& Bitmap, const TProgressEvent& OnProgress = {});
 
@@ -134,8 +141,9 @@ public:
     TJPEGImage(const TJPEGImage&) = delete;
     TJPEGImage& operator=(const TJPEGImage&) = delete;
 
-    /// Reads the file and checks its header; the pixels are checked when
-    /// decoded (AssignTo). Throws EInOutError with the path.
+    /// Reads the file and checks its header (Width and Height are known
+    /// then; sizes beyond the decoders' limits are refused); the pixels are
+    /// checked when decoded (AssignTo). Throws EInOutError with the path.
     void LoadFromFile(const std::string& FileName);
     /// Reads a JPEG from Stream's position to its end. Throws EInOutError.
     void LoadFromStream(TStream& Stream);
@@ -149,9 +157,10 @@ public:
     /// sources go to TPersistent::Assign.
     void Assign(const TPersistent& Source) override;
     /// Dest a TBitmap: decodes into it (PixelFormat pf24bit; an empty image
-    /// gives a 0 x 0 bitmap) with OnProgress, Sender this image. Throws
-    /// EInOutError with the loaded file's path when the data is damaged;
-    /// Dest is unchanged then.
+    /// gives a 0 x 0 bitmap) with OnProgress, Sender this image. A loaded
+    /// file is decoded into a new picture that then replaces Dest's (its
+    /// pixels are neither filled nor copied). Throws EInOutError with the
+    /// loaded file's path when the data is damaged; Dest is unchanged then.
     void AssignTo(TPersistent& Dest) const override;
 
     int32_t Width() const noexcept { return FWidth; }
@@ -169,7 +178,7 @@ public:
     TProgressEvent OnProgress;
 
 private:
-    void LoadData(const uint8_t* Data, std::size_t Size, const std::string& Path);
+    void LoadData(std::vector<uint8_t>&& Data, const std::string& Path);
     void Compress();
 
     std::vector<uint8_t> FData;       // the compressed file; empty while FBitmap waits

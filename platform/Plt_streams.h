@@ -1,5 +1,12 @@
 // Byte streams of the framework: the abstract TStream, a growable memory
 // stream and a file stream.
+//
+// What is thrown: EStreamError when a stream cannot deliver or take the bytes
+// a Buffer form asks for, or cannot take a position or size; EInOutError
+// (with the path and errno) when the system fails a file operation: opening,
+// reading, writing, resizing, flushing. Reading at the end is no error: Read
+// returns 0. A memory stream throws only std::bad_alloc when it cannot grow
+// and EStreamError for an impossible position or size.
 #pragma once
 
 #include "Plt_export.h"
@@ -22,7 +29,8 @@ enum TSeekOrigin : uint8_t { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 /// A positioned sequence of bytes. Read and Write move the position by the
 /// number of bytes transferred and return that number; the Buffer forms
-/// transfer all bytes or throw.
+/// transfer all bytes or throw. Errors of a system call surface from Read,
+/// Write, Seek and SetSize as the implementation documents them.
 class CARTARIS_API TStream {
 public:
     virtual ~TStream() = default;
@@ -40,16 +48,22 @@ public:
     int64_t Position() { return Seek(0, soCurrent); }
     void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
 
-    /// Reads exactly Count bytes or throws EStreamError("Stream read error").
+    /// Reads exactly Count bytes or throws EStreamError("Stream read error")
+    /// (also for a negative Count); Read's own errors pass through.
     void ReadBuffer(void* Buffer, int64_t Count);
-    /// Writes exactly Count bytes or throws EStreamError("Stream write error").
+    /// Writes exactly Count bytes or throws EStreamError("Stream write error")
+    /// (also for a negative Count); Write's own errors pass through.
     void WriteBuffer(const void* Buffer, int64_t Count);
     /// Copies Count bytes from Source's position (0: all of Source, from its
-    /// start); returns the number copied.
+    /// start); returns the number copied. Throws EStreamError when Source
+    /// holds fewer bytes or this stream takes fewer, and the errors of both
+    /// streams' Read, Write and Seek.
     int64_t CopyFrom(TStream& Source, int64_t Count);
 };
 
-/// A stream held in memory.
+/// A stream held in memory. Read and Write never fail (Write throws
+/// std::bad_alloc when the memory cannot grow); Seek throws EStreamError for
+/// a negative or overflowing position, SetSize for a negative size.
 class CARTARIS_API TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
@@ -65,13 +79,18 @@ public:
     const uint8_t* Memory() const noexcept { return FData.data(); }
     void Clear() noexcept;
 
-    /// Replaces the contents with the whole file; position 0. Throws EInOutError.
+    /// Replaces the contents with the whole file; position 0. Throws
+    /// EInOutError when the file cannot be opened or read, EStreamError when
+    /// it shrinks while being read; the contents are unchanged then.
     void LoadFromFile(const std::string& FileName);
-    /// Writes the contents to a new file. Throws EInOutError.
+    /// Writes the contents to a new file. Throws EInOutError when it cannot be
+    /// created or written.
     void SaveToFile(const std::string& FileName) const;
     /// Replaces the contents with all of Stream, from its start; position 0.
+    /// Stream's errors pass through (EStreamError when it delivers fewer
+    /// bytes than its size); the contents are unchanged then.
     void LoadFromStream(TStream& Stream);
-    /// Writes the contents at Stream's position.
+    /// Writes the contents at Stream's position; Stream's errors pass through.
     void SaveToStream(TStream& Stream) const;
 
 private:
@@ -89,6 +108,10 @@ enum TFileMode : uint8_t {
 
 /// A stream over a file, unbuffered: each Read and Write is one system call,
 /// so callers that transfer small fields should assemble them in memory first.
+/// Read and Write throw EInOutError ("cannot read", "cannot write") when the
+/// system fails them; Seek throws EStreamError for a position the system
+/// refuses (a negative one); SetSize throws EStreamError for a negative size
+/// and EInOutError ("cannot resize") when the system fails.
 class CARTARIS_API TFileStream : public TStream {
 public:
     /// Opens or creates FileName; throws EInOutError with the path and the reason.

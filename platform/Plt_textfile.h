@@ -5,6 +5,11 @@
 // the library's own formats; text crosses this boundary as UTF-8. A file that
 // starts with a UTF-8 byte-order mark is read as UTF-8 instead (files edited
 // by hand on other systems). Readers accept LF, CR LF and a lone CR.
+//
+// Every failure is an EInOutError with the file name and errno: opening,
+// reading and writing as the system reports them, and misuse (Assign while
+// open: EBUSY; writing to a file not open for writing: EBADF). Reading at
+// the end is no error: ReadLn returns "", ReadByte and PeekByte -1.
 #pragma once
 
 #include "Plt_export.h"
@@ -44,6 +49,8 @@ public:
 
     // -- reading ------------------------------------------------------------
     /// True when no byte is left (also when the file is not open for reading).
+    /// Reading (also by Eof, ReadLn, PeekByte, ReadByte) throws EInOutError
+    /// "cannot read" when the system fails.
     bool Eof();
     /// Reads the rest of the current line without its end; "" at the end of the file.
     std::string ReadLn();
@@ -61,7 +68,9 @@ public:
     std::string DecodeText(std::string_view Bytes) const;
 
     // -- writing ------------------------------------------------------------
-    /// Writes UTF-8 text in the file's encoding; throws EInOutError when not open for writing.
+    /// Writes UTF-8 text in the file's encoding; throws EInOutError when not
+    /// open for writing and "cannot write" when the system fails a write of
+    /// the buffer (data still buffered reach the file at Close).
     void Write(std::string_view Text);
     /// Writes Text and a CR LF line end.
     void WriteLn(std::string_view Text = {});

@@ -30,19 +30,25 @@ namespace cartaris {
 /// - At the end of the input, also within an unfinished tag, the result is
 ///   HighIx, with Text and Attributes empty.
 /// Text and attributes arrive as UTF-8 in the file's encoding. Never reads
-/// past the end of the input.
+/// past the end of the input. Throws only what reading F throws
+/// (EInOutError when the system fails a read).
 CARTARIS_API int32_t ReadNextTagInTextFile(TTextFile& F, std::span<const std::string_view> TagNames,
                                            int32_t HighIx, std::string& Text,
                                            std::string& Attributes);
 
 /// As ReadNextTagInTextFile, from a stream in Windows-1252 (as WriteLnStream
-/// writes it). The stream is left just after the last byte consumed.
+/// writes it). The stream is left just after the last byte consumed (a
+/// stream that cannot seek back is left at its end). Throws what S.Read
+/// throws: EInOutError from a file stream whose read fails; never from a
+/// memory stream.
 CARTARIS_API int32_t ReadNextTagInStream(TStream& S, std::span<const std::string_view> TagNames,
                                          int32_t HighIx, std::string& Text,
                                          std::string& Attributes);
 
 /// Writes Text (UTF-8) as one Windows-1252 line ended by CR LF at the
 /// stream's position; characters without a Windows-1252 form become '?'.
+/// Throws EStreamError when the stream takes fewer bytes, and what S.Write
+/// throws (EInOutError from a file stream whose write fails).
 CARTARIS_API void WriteLnStream(TStream& S, std::string_view Text);
 
 } // namespace cartaris

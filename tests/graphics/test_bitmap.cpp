@@ -42,6 +42,35 @@ TEST(Bitmap, SizeKeepsTopLeftAndRowsAreChecked) {
     b.Canvas().Rectangle(0, 0, 5, 5); // drawing on an empty bitmap does nothing
 }
 
+TEST(Bitmap, SizeForOverwriteAndSwap) {
+    TBitmap a(3, 2), b(5, 4);
+    a.SetPixelFormat(pf4bit);
+    a.ScanLine(1)[2] = 0xFF123456u;
+    TCanvas* canvas = &a.Canvas();
+    const uint32_t* pixels = a.Bits();
+    a.Swap(b); // the pictures change places, not their memory
+    EXPECT_EQ(a.Width(), 5);
+    EXPECT_EQ(a.PixelFormat(), pf24bit);
+    EXPECT_EQ(b.Bits(), pixels);
+    EXPECT_EQ(b.Height(), 2);
+    EXPECT_EQ(b.PixelFormat(), pf4bit);
+    EXPECT_EQ(b.ScanLine(1)[2], 0xFF123456u);
+    EXPECT_EQ(&a.Canvas(), canvas); // canvases stay with their bitmaps
+    a.Canvas().SetPixels(4, 3, clRed);
+    EXPECT_EQ(a.ScanLine(3)[4], 0xFFFF0000u);
+
+    // The same number of pixels keeps the memory; another one replaces it.
+    b.SetSizeForOverwrite(2, 3);
+    EXPECT_EQ(b.Bits(), pixels);
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Height(), 3);
+    EXPECT_NO_THROW(b.ScanLine(2));
+    b.SetSizeForOverwrite(-1, 8);
+    EXPECT_TRUE(b.Empty());
+    EXPECT_THROW(b.SetSizeForOverwrite(100000, 100000), std::bad_alloc);
+    EXPECT_EQ(b.Height(), 8); // unchanged after the failure
+}
+
 TEST(Bitmap, AssignCopiesPixelsAndFormat) {
     TBitmap a(4, 4), b;
     a.SetPixelFormat(pf4bit);

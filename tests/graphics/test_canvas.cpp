@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -332,6 +334,40 @@ TEST(CanvasShapes, PolygonAlternateFill) {
     // Degenerate input draws nothing or a line, never crashes.
     t.Canvas().Polygon({});
     t.Canvas().Polygon({{INT32_MIN, INT32_MIN}, {INT32_MAX, 0}, {0, INT32_MAX}});
+}
+
+TEST(CanvasShapes, PolygonSamplesIntegerPoints) {
+    // Pixel (x, y) is filled when the point (x, y) is inside: x + y < 8 here
+    // (the hypotenuse is a right edge). Sampling the centres would leave out
+    // the diagonal x + y = 7.
+    TBitmap bmp(10, 10);
+    TCanvas& c = bmp.Canvas();
+    c.Pen().SetStyle(psClear);
+    c.Brush().SetColor(clBlue);
+    c.Polygon({{0, 0}, {8, 0}, {0, 8}});
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(c.Pixels(x, y), x + y < 8 ? clBlue : clWhite) << x << "," << y;
+}
+
+TEST(CanvasShapes, FillsFollowThePenMode) {
+    const std::function<void(TCanvas&)> shapes[] = {
+        [](TCanvas& c) { c.Rectangle(2, 2, 14, 14); },
+        [](TCanvas& c) {
+            c.Polygon({{2, 2}, {14, 2}, {14, 14}, {2, 14}});
+        },
+        [](TCanvas& c) { c.Ellipse(2, 2, 14, 14); },
+    };
+    for (std::size_t k = 0; k < std::size(shapes); ++k) {
+        TBitmap bmp(16, 16);
+        TCanvas& c = bmp.Canvas();
+        c.Brush().SetColor(0x0F0F0F);
+        c.FillRect(TRect{0, 0, 16, 16});
+        c.Brush().SetColor(0x3C3C3C);
+        c.Pen().SetMode(pmXor);
+        shapes[k](c);
+        EXPECT_EQ(c.Pixels(8, 8), 0x0F0F0F ^ 0x3C3C3Cu) << k;
+    }
 }
 
 TEST(CanvasClipping, EveryPrimitiveAsCroppedFromALargerBitmap) {

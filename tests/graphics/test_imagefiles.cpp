@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace cartaris;
@@ -478,6 +480,91 @@ TEST(Jpeg, DamagedFilesRaiseInOutError) {
             EXPECT_EQ(e.Path(), path);
             EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << e.what();
         }
+    }
+}
+
+namespace {
+
+// A small JPEG of a smooth picture.
+std::string SmallJpeg(int W, int H, int Quality) {
+    TBitmap src(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            src.ScanLine(y)[x] = Rgb(4 * x, 5 * y, 128);
+    TMemoryStream m;
+    WriteJpeg(m, src, Quality);
+    return std::string(reinterpret_cast<const char*>(m.Memory()),
+                       static_cast<std::size_t>(m.Size()));
+}
+
+} // namespace
+
+TEST(Jpeg, ExtraneousBytesBeforeAMarkerAreHarmless) {
+    const std::string jpg = SmallJpeg(40, 24, 90);
+    TMemoryStream m;
+    m.WriteBuffer(jpg.data(), static_cast<int64_t>(jpg.size()));
+    m.SetPosition(0);
+    TBitmap want;
+    ReadJpeg(m, want);
+    // Junk between the scan and the end marker: the decoder warns, the picture is whole.
+    const std::string junk = jpg.substr(0, jpg.size() - 2) + std::string(40, '\x11') + "\xFF\xD9";
+    TMemoryStream j;
+    j.WriteBuffer(junk.data(), static_cast<int64_t>(junk.size()));
+    j.SetPosition(0);
+    TBitmap got;
+    ReadJpeg(j, got);
+    ASSERT_EQ(got.Width(), 40);
+    EXPECT_TRUE(std::equal(want.Bits(), want.Bits() + 40 * 24, got.Bits()));
+}
+
+// Decoding stops at the first sign of damage, so a forged header costs no
+// more memory than the rows the file holds (the limit of 2^27 pixels alone
+// would let these bytes demand 460 MiB).
+TEST(Jpeg, AFewBytesThatDeclareAHugePicture) {
+    std::string huge = SmallJpeg(64, 48, 20);
+    const std::size_t sof = huge.find("\xFF\xC0", 2);
+    ASSERT_NE(sof, std::string::npos);
+    huge[sof + 5] = huge[sof + 7] = '\x2A'; // 11000 x 11000
+    huge[sof + 6] = huge[sof + 8] = '\xF8';
+    ASSERT_LT(huge.size(), 1000u);
+    TMemoryStream m;
+    m.WriteBuffer(huge.data(), static_cast<int64_t>(huge.size()));
+
+    m.SetPosition(0);
+    TJPEGImage jpg;
+    jpg.LoadFromStream(m); // the header is fine
+    EXPECT_EQ(jpg.Width(), 11000);
+    EXPECT_EQ(jpg.Height(), 11000);
+    TBitmap b(3, 2);
+    EXPECT_THROW(b.Assign(jpg), EInOutError);
+    EXPECT_EQ(b.Width(), 3); // decoded aside: the destination keeps its picture
+
+    // Straight into a bitmap: refused, and the bitmap is left empty rather
+    // than holding pixels nobody wrote.
+    m.SetPosition(0);
+    try {
+        ReadJpeg(m, b);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("damaged JPEG"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(b.Empty());
+}
+
+TEST(Decoders, FailureAfterTheHeaderLeavesAnEmptyBitmap) {
+    const std::string jpg = SmallJpeg(64, 48, 90);
+    const std::string rle = Bytes("bmp8_rle.bmp");
+    const std::pair<std::string, std::function<void(TStream&, TBitmap&)>> cases[] = {
+        {jpg.substr(0, jpg.size() - 100), [](TStream& S, TBitmap& B) { ReadJpeg(S, B); }},
+        {rle.substr(0, 1100), [](TStream& S, TBitmap& B) { ReadBmp(S, B); }},
+    };
+    for (const auto& [data, read] : cases) {
+        TMemoryStream m;
+        m.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+        m.SetPosition(0);
+        TBitmap b(3, 2);
+        EXPECT_THROW(read(m, b), EInOutError);
+        EXPECT_TRUE(b.Empty());
     }
 }
 

@@ -1,17 +1,29 @@
 // The stretch copy: nearest-neighbour rounding, exact integer factors, area
 // averages against an exact reference, and what stays untouched.
 #include "Plt_graphics.h"
+#include "Plt_simd.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace cartaris;
 
 namespace {
+
+// The ctest entry StretchPortableKernels runs these tests once more with the
+// AVX2 kernels switched off, so the portable ones are checked on any machine.
+[[maybe_unused]] const bool kPortableRun = [] {
+    const bool portable = std::getenv("CARTARIS_TEST_PORTABLE_KERNELS") != nullptr;
+    if (portable)
+        detail::SetAvx2Kernels(false);
+    return portable;
+}();
 
 // Distinct pixels that show which source pixel arrived where.
 void Numbered(TBitmap& B) {
@@ -73,6 +85,42 @@ TEST(StretchNearest, RoundingRuleOfTheSourcePixel) {
     }
 }
 
+TEST(StretchNearest, RuleHoldsOnLongRowsAtAnyOffset) {
+    // Rows long enough for the vector paths and their ends, every factor
+    // from 1/3 to 4, source rectangles that start anywhere and a clip.
+    TBitmap s(307, 9);
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x)
+            s.ScanLine(y)[x] = 0xFF000000u | uint32_t(y << 12) | uint32_t(x);
+    struct Case {
+        int Sx, Sw, Dw;
+    };
+    const Case cases[] = {{0, 300, 288}, {5, 300, 144}, {3, 301, 299}, {0, 307, 307},
+                          {7, 299, 139}, {1, 250, 77},  {2, 300, 95},  {0, 80, 240},
+                          {9, 33, 131},  {0, 307, 921}, {4, 300, 17},  {0, 16, 16}};
+    for (const Case& c : cases) {
+        for (const bool clipped : {false, true}) {
+            TBitmap d(c.Dw + 6, 5);
+            const TRect clip{5, 0, c.Dw - 3, 5};
+            StretchBlt(d, Rect(3, 0, 3 + c.Dw, 5), s, Rect(c.Sx, 2, c.Sx + c.Sw, 7), COLORONCOLOR,
+                       cmSrcCopy, clipped ? &clip : nullptr);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < d.Width(); ++x) {
+                    const uint32_t px = d.ScanLine(y)[x];
+                    const int j = x - 3;
+                    const bool in = j >= 0 && j < c.Dw && (!clipped || (x >= 5 && x < c.Dw - 3));
+                    if (!in) {
+                        ASSERT_EQ(px, 0xFFFFFFFFu) << c.Sw << "->" << c.Dw << " x=" << x;
+                        continue;
+                    }
+                    const int want = c.Sx + int((2 * int64_t{j} + 1) * c.Sw / (2 * int64_t{c.Dw}));
+                    ASSERT_EQ(int(px & 0xFFF), want) << c.Sw << "->" << c.Dw << " x=" << x;
+                    ASSERT_EQ(int(px >> 12 & 0xFFF), 2 + y);
+                }
+        }
+    }
+}
+
 TEST(StretchNearest, IntegerFactorsAreExact) {
     TBitmap s(8, 6);
     Numbered(s);
@@ -118,25 +166,37 @@ TEST(StretchHalftone, CheckerboardAverages) {
 
 TEST(StretchHalftone, WithinOneOfTheExactAreaMean) {
     std::mt19937 rng(7);
-    TBitmap s(37, 23);
-    for (int y = 0; y < 23; ++y)
-        for (int x = 0; x < 37; ++x)
-            s.ScanLine(y)[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
-    const int sizes[][2] = {{18, 11}, {5, 4},   {36, 22}, {1, 1},  {37, 7},
-                            {74, 23}, {90, 50}, {50, 9},  {12, 60}};
-    for (const auto& sz : sizes) {
-        TBitmap d(sz[0], sz[1]);
-        StretchBlt(d, Rect(0, 0, sz[0], sz[1]), s, Rect(0, 0, 37, 23), HALFTONE);
-        for (int y = 0; y < sz[1]; ++y)
-            for (int x = 0; x < sz[0]; ++x)
-                for (int ch = 0; ch < 3; ++ch) {
-                    const double want = ExactMean(s, 37, 23, sz[0], sz[1], x, y, ch);
-                    const int got = int((d.ScanLine(y)[x] >> (8 * ch)) & 0xFF);
-                    ASSERT_LE(std::abs(got - want), 1.0)
-                        << sz[0] << "x" << sz[1] << " " << x << "," << y;
-                }
-        for (int k = 0; k < sz[0] * sz[1]; ++k)
-            ASSERT_EQ(d.Bits()[k] >> 24, 0xFFu);
+    struct Case {
+        int Sw, Sh;
+        std::vector<std::pair<int, int>> Sizes;
+    };
+    // The long rows reach the vector paths and their ends, also where one
+    // axis keeps its size or is magnified while the other is reduced.
+    const Case cases[] = {
+        {37,
+         23,
+         {{18, 11}, {5, 4}, {36, 22}, {1, 1}, {37, 7}, {74, 23}, {90, 50}, {50, 9}, {12, 60}}},
+        {203, 17, {{100, 8}, {64, 5}, {97, 16}, {33, 3}, {150, 17}, {203, 6}, {406, 5}}},
+    };
+    for (const Case& c : cases) {
+        TBitmap s(c.Sw, c.Sh);
+        for (int y = 0; y < c.Sh; ++y)
+            for (int x = 0; x < c.Sw; ++x)
+                s.ScanLine(y)[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
+        for (const auto& [dw, dh] : c.Sizes) {
+            TBitmap d(dw, dh);
+            StretchBlt(d, Rect(0, 0, dw, dh), s, Rect(0, 0, c.Sw, c.Sh), HALFTONE);
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const double want = ExactMean(s, c.Sw, c.Sh, dw, dh, x, y, ch);
+                        const int got = int((d.ScanLine(y)[x] >> (8 * ch)) & 0xFF);
+                        ASSERT_LE(std::abs(got - want), 1.0) << c.Sw << "x" << c.Sh << "->" << dw
+                                                             << "x" << dh << " " << x << "," << y;
+                    }
+            for (int k = 0; k < dw * dh; ++k)
+                ASSERT_EQ(d.Bits()[k] >> 24, 0xFFu);
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace cartaris {
 
@@ -552,6 +554,51 @@ TEST(GeoMapControl, MapImageFiles) {
     const std::string bad = dir.write("bad.bmp", "BM not really");
     EXPECT_THROW(map.SetMapImgName(bad), EInOutError);
     EXPECT_EQ(map.MapImgFile(), "map.bmp");
+}
+
+// A JPEG above the limit is refused from its header, before it costs memory:
+// a file of a few hundred bytes may declare 11000 x 11000 pixels.
+TEST(GeoMapControl, OversizedJpegRefusedFromItsHeader) {
+    TempDir dir;
+    TMemoryStream small;
+    {
+        TJPEGImage jpeg;
+        jpeg.Assign(*MakeImage(64, 48));
+        jpeg.SaveToStream(small);
+    }
+    std::string bytes(reinterpret_cast<const char*>(small.Memory()),
+                      static_cast<std::size_t>(small.Size()));
+    const std::size_t sof = bytes.find("\xFF\xC0", 2); // the frame's height, then width
+    ASSERT_NE(sof, std::string::npos);
+
+    CountingMap map(nullptr);
+    map.SetName("Map1");
+    map.SetMapBitMap(*MakeImage(1000, 800, 0x0000FF));
+    map.SetTopLeft(TPoint{40, 30});
+    const int paints = map.Paints;
+    for (const auto& [w, h] : {std::pair{2000, 1501}, std::pair{11000, 11000}}) {
+        bytes[sof + 5] = static_cast<char>(h >> 8);
+        bytes[sof + 6] = static_cast<char>(h);
+        bytes[sof + 7] = static_cast<char>(w >> 8);
+        bytes[sof + 8] = static_cast<char>(w);
+        const std::string path = dir.write("big.jpg", bytes);
+        try {
+            map.SetMapImgName(path);
+            ADD_FAILURE() << "no error";
+        } catch (const ENRVGeoMapError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Component \"Map1\": Cannot use map image, maximum of 3000000 pixels "
+                      "exceeded (size of map is " +
+                          std::to_string(w) + " x " + std::to_string(h) + ")");
+        }
+        // Nothing changes: bitmap, name, size, view; no repaint.
+        EXPECT_EQ(map.MapBitmap().Width(), 1000);
+        EXPECT_EQ(PixelAt(map.MapBitmap(), 5, 5), 0x0000FFu);
+        EXPECT_EQ(map.MapImgFile(), "$unknown$");
+        EXPECT_EQ(map.MapImgWidth(), 1000);
+        EXPECT_EQ(map.TopLeft(), (TPoint{40, 30}));
+        EXPECT_EQ(map.Paints, paints);
+    }
 }
 
 TEST(GeoMapControl, ClearKeepsImageAndView) {
