@@ -63,6 +63,14 @@ inline float F32At(const std::string& Bytes, std::size_t Off) {
     return v;
 }
 
+inline void PutI32(std::string& Bytes, std::size_t Off, int32_t v) {
+    std::memcpy(Bytes.data() + Off, &v, 4);
+}
+
+inline void PutF32(std::string& Bytes, std::size_t Off, float v) {
+    std::memcpy(Bytes.data() + Off, &v, 4);
+}
+
 /// The entries whose box meets the query box (edges included; Within: wholly
 /// inside; LongLo > LongHi: across the 180th meridian), found by looking at
 /// every record; ascending. Inverted and NaN boxes meet nothing.

@@ -19,15 +19,10 @@ namespace {
 
 using testing::DBExts;
 using testing::I32At;
+using testing::PutF32;
+using testing::PutI32;
 using testing::TempDir;
 using testing::TestDB;
-
-void PutI32(std::string& s, std::size_t Off, int32_t v) {
-    std::memcpy(s.data() + Off, &v, 4);
-}
-void PutF32(std::string& s, std::size_t Off, float v) {
-    std::memcpy(s.data() + Off, &v, 4);
-}
 
 // Every index holds each entry once, in key order, with the record's key;
 // the files hold as many records as the tables.

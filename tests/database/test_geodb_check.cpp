@@ -19,14 +19,9 @@ namespace {
 
 using testing::DBExts;
 using testing::I32At;
+using testing::PutF32;
+using testing::PutI32;
 using testing::TestDB;
-
-void PutI32(std::string& s, std::size_t Off, int32_t v) {
-    std::memcpy(s.data() + Off, &v, 4);
-}
-void PutF32(std::string& s, std::size_t Off, float v) {
-    std::memcpy(s.data() + Off, &v, 4);
-}
 
 // Byte offsets in a summary record.
 constexpr std::size_t Rec = 120, Id = 0, NameLen = 4, Offset = 76, Count = 112;
