@@ -225,6 +225,8 @@ bool TGeoDB::GetMetaInfo(int32_t DBEntry, TMetaInfo& MetaInfo) {
 }
 
 bool TGeoDB::UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo) {
+    if (IsOpen())
+        RefuseReadOnly("UpdateMetaInfo");
     const TgdbData* rec = BlockRecord(DBEntry, true);
     if (rec == nullptr)
         return false;

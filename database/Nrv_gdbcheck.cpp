@@ -25,9 +25,10 @@ std::string Num(int64_t v) {
 
 class TChecker {
 public:
-    explicit TChecker(std::string Base) : FBase(std::move(Base)) {}
+    explicit TChecker(std::string Base) : FBase(std::move(Base)), FLive(LiveFiles(FBase)) {}
 
     TgdbCheckReport Run() {
+        ReportPendingCollection();
         ReadSummary();
         ReadDataHead();
         if (FReport.DataSize < HeaderSize)
@@ -45,7 +46,20 @@ public:
     }
 
 private:
-    std::string Path(TgdbFile File) const { return FBase + std::string(GDB_FILEEXTS[File]); }
+    std::string Path(TgdbFile File) const {
+        if (File == gfiSummary)
+            return FLive.Summary;
+        if (File == gfiData)
+            return FLive.Data;
+        return FBase + std::string(GDB_FILEEXTS[File]);
+    }
+
+    void ReportPendingCollection() {
+        if (FLive.PendingCollection)
+            Problem(gftPendingCollection, gfiSummary,
+                    "a garbage collection reached its commit and was cut short; opening "
+                    "completes it");
+    }
 
     void Problem(TgdbFault Fault, TgdbFile File, std::string Text, int64_t Entry = 0,
                  int64_t IndexEntry = 0) {
@@ -205,6 +219,7 @@ private:
     }
 
     std::string FBase;
+    TLiveFiles FLive;
     TgdbCheckReport FReport;
     int64_t FSummarySize = 0;
     std::vector<TgdbData> FRecs;

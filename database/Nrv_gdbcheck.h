@@ -48,6 +48,9 @@ enum TgdbFault : uint8_t {
     gftIndexTwice,        ///< an index names a record a second time
     gftIndexKey,          ///< an index entry's key is not its record's
     gftIndexOrder,        ///< an index entry's key is below the one before it
+    /// A garbage collection reached its commit and was cut short; the files
+    /// checked are the ones completing it puts in place.
+    gftPendingCollection,
     /// Not a fault: the listing of an index file's entry faults (the four
     /// above) stops after five; this problem tells how many more were found.
     gftMoreIndexFaults,
@@ -58,9 +61,9 @@ inline constexpr std::size_t GDB_FAULTCOUNT = gftMoreIndexFaults;
 /// Whether opening the database through TGeoDB mends a fault of this kind:
 /// it creates a missing file (a missing summary file empty, so its items are
 /// lost), completes a header cut short, drops a partial record, raises
-/// HighestID and rebuilds the indexes. Identifiers, names and blocks it
-/// leaves as they stand. A file that exists but cannot be read is not
-/// mended: opening fails.
+/// HighestID, rebuilds the indexes and completes a garbage collection.
+/// Identifiers, names and blocks it leaves as they stand. A file that exists
+/// but cannot be read is not mended: opening fails.
 constexpr bool OpeningRepairs(TgdbFault Fault) noexcept {
     switch (Fault) {
     case gftIdNotPositive:
@@ -79,7 +82,10 @@ constexpr bool OpeningRepairs(TgdbFault Fault) noexcept {
 struct TgdbProblem {
     TgdbFault Fault = gftUnreadable;
     TgdbFile File = gfiSummary;
-    std::string Path; ///< the file's path: the base path and its extension
+    /// The file's path: the base path and its extension; while a garbage
+    /// collection waits to be completed, the new summary and data files it
+    /// puts in place (B.nrvgds.gcok, B.nrvgdd.gctmp).
+    std::string Path;
     /// 1-based entry number of the record concerned (the summary record at
     /// fault, or the record an index entry names); 0 where none applies.
     int64_t Entry = 0;
@@ -124,8 +130,10 @@ struct TgdbCheckReport {
 /// positive identifiers no greater than HighestID, name lengths, blocks
 /// inside the data file, and indexes that are sorted permutations holding
 /// their records' keys. Every file is opened for reading only, none is
-/// created or changed, and nothing is repaired. Missing or unreadable files
-/// are problems, not errors; throws only std::bad_alloc.
+/// created or changed, and nothing is repaired. A garbage collection that
+/// reached its commit is reported (gftPendingCollection), and the files it
+/// puts in place are checked, as opening will find them. Missing or
+/// unreadable files are problems, not errors; throws only std::bad_alloc.
 CARTARIS_API TgdbCheckReport CheckGeoDB(const std::string& Base);
 
 } // namespace cartaris

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cartaris::gdbfile {
@@ -147,6 +149,12 @@ TMetaInfo DecodeMeta(const uint8_t* p) {
     return m;
 }
 
+std::string IntText(int64_t V) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(V));
+    return buf;
+}
+
 bool SameRecord(const TgdbData& a, const TgdbData& b) noexcept {
     uint8_t ea[SumRecSize];
     uint8_t eb[SumRecSize];
@@ -230,6 +238,143 @@ std::string IndexName(const std::string& Base, int k) {
     name += ".nrvgi";
     name += std::to_string(k);
     return name;
+}
+
+void CopyFile(const std::string& From, const std::string& To, bool Flush) {
+    RefuseFolder(From);
+    TFileStream in(From, fmOpenRead);
+    TFileStream out(To, fmCreate);
+    std::vector<uint8_t> buf(1 << 16);
+    for (int64_t n; (n = in.Read(buf.data(), static_cast<int64_t>(buf.size()))) > 0;)
+        out.WriteBuffer(buf.data(), n);
+    if (Flush)
+        out.FlushToDisk();
+}
+
+void RemoveFolderWith(const std::string& Folder, const std::vector<std::string>& Names) noexcept {
+    for (const std::string& n : Names)
+        std::remove((Folder + "/" + n).c_str());
+    (void)::rmdir(Folder.c_str());
+}
+
+std::vector<std::string> FileNames(const std::string& Base) {
+    const std::string name = ExtractFileName(Base);
+    std::vector<std::string> names;
+    for (const std::string_view ext : GDB_FILEEXTS)
+        names.push_back(name + std::string(ext));
+    return names;
+}
+
+TLiveFiles LiveFiles(const std::string& Base) {
+    TLiveFiles f{Base + std::string(GDB_FILEEXTS[gfiSummary]),
+                 Base + std::string(GDB_FILEEXTS[gfiData]), false};
+    if (const std::string commit = f.Summary + GcCommitSuffix; FileExists(commit)) {
+        f.Summary = commit;
+        if (const std::string data = f.Data + GcTmpSuffix; FileExists(data))
+            f.Data = data;
+        f.PendingCollection = true;
+    }
+    return f;
+}
+
+std::string FreeFolderName(const std::string& Base, const std::string& Tag) {
+    for (int n = 1;; ++n) {
+        std::string name = Base + Tag;
+        if (n > 1)
+            name += "-" + std::to_string(n);
+        TSearchRec r;
+        if (!FindFile(name, r))
+            return name;
+    }
+}
+
+std::string FinishCollection(const std::string& Base) {
+    const std::string sum = Base + std::string(GDB_FILEEXTS[gfiSummary]);
+    const std::string data = Base + std::string(GDB_FILEEXTS[gfiData]);
+    const std::string commit = sum + GcCommitSuffix;
+    const std::string dataTmp = data + GcTmpSuffix;
+    const std::string stage = Base + GcBackupTag + GcStageSuffix;
+    const bool committed = FileExists(commit);
+    const bool backup = DirectoryExists(stage);
+    if (!committed && !backup) {
+        // The usual case: at most the temporary files of a collection that
+        // did not reach its commit.
+        std::remove(dataTmp.c_str());
+        std::remove((sum + GcTmpSuffix).c_str());
+        return {};
+    }
+    const std::vector<std::string> names = FileNames(Base);
+    const std::string keptData = stage + "/" + names[gfiData];
+    const std::string keptSum = stage + "/" + names[gfiSummary];
+    if (committed) {
+        // While the commit stands, a data file beside the new one and any
+        // summary file are the old ones.
+        if (backup && FileExists(dataTmp) && FileExists(data))
+            RenameOver(data, keptData);
+        if (backup && FileExists(sum))
+            RenameOver(sum, keptSum);
+        if (FileExists(dataTmp))
+            RenameOver(dataTmp, data);
+        RenameOver(commit, sum);
+    } else {
+        std::remove(dataTmp.c_str());
+        std::remove((sum + GcTmpSuffix).c_str());
+        // Before the commit the folder holds only copies of index files.
+        if (!FileExists(keptData) && !FileExists(keptSum)) {
+            RemoveFolderWith(stage, names);
+            return {};
+        }
+    }
+    std::string kept;
+    if (backup) {
+        kept = FreeFolderName(Base, GcBackupTag);
+        RenameOver(stage, kept);
+    }
+    SyncFolderOf(sum);
+    return kept;
+}
+
+bool TWriteLock::Acquire(const std::string& Path) {
+    Release();
+    // The file may be removed by a holder that lets go between our opening
+    // and our locking it; the lock then sits on a file nobody else finds.
+    for (;;) {
+        int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+            fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return true; // no lock file and none can be made: nothing can be written
+        }
+        if (fd < 0)
+            throw EInOutError("cannot create", Path, errno);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fd);
+            if (err == EWOULDBLOCK)
+                return false;
+            throw EInOutError("cannot lock", Path, err);
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(Path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            FFd = fd;
+            FPath = Path;
+            return true;
+        }
+        ::close(fd);
+    }
+}
+
+void TWriteLock::Release() noexcept {
+    if (FFd < 0)
+        return;
+    // Removed while still held, so that whoever opened it meanwhile finds
+    // it gone and makes a new one.
+    (void)::unlink(FPath.c_str());
+    ::close(FFd);
+    FFd = -1;
+    FPath.clear();
 }
 
 } // namespace cartaris::gdbfile

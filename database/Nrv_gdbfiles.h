@@ -54,6 +54,10 @@ TgdbSystemData DecodeHead(const std::vector<uint8_t>& Head, const TgdbSystemData
 void EncodeMeta(const TMetaInfo& m, uint8_t* p) noexcept;
 TMetaInfo DecodeMeta(const uint8_t* p);
 
+/// V in decimal. Through snprintf, not std::to_string, whose out-of-line
+/// helper template GCC may emit as an exported weak symbol.
+std::string IntText(int64_t V);
+
 /// Same fields, reals compared bit for bit.
 bool SameRecord(const TgdbData& a, const TgdbData& b) noexcept;
 
@@ -127,8 +131,74 @@ void SyncFolderOf(const std::string& Path) noexcept;
 /// Index file name of index k (0..4) of base path Base.
 std::string IndexName(const std::string& Base, int k);
 
+/// Copies the file From to To (created or replaced), optionally flushed to
+/// the disk. Throws EInOutError.
+void CopyFile(const std::string& From, const std::string& To, bool Flush);
+/// Removes the files Names from Folder, then the folder if it is empty then;
+/// failures are ignored.
+void RemoveFolderWith(const std::string& Folder, const std::vector<std::string>& Names) noexcept;
+
+/// The first of Base + Tag, Base + Tag + "-2", "-3", ... that names nothing.
+std::string FreeFolderName(const std::string& Base, const std::string& Tag);
+
+/// The name part of every file of the database at base path Base, in the
+/// order of GDB_FILEEXTS.
+std::vector<std::string> FileNames(const std::string& Base);
+
 inline const std::string TmpSuffix = ".tmp";
 inline const std::string GcTmpSuffix = ".gctmp";
 inline const std::string GcCommitSuffix = ".gcok";
+/// The lock file beside the database, present while a writer has it open.
+inline const std::string LockSuffix = ".nrvglock";
+/// Backup folders of garbage collection: Base + GcBackupTag (+ "-2", ...);
+/// the one being filled is Base + GcBackupTag + GcStageSuffix.
+inline const std::string GcBackupTag = ".gc-backup";
+inline const std::string GcStageSuffix = ".tmp";
+
+/// The summary and data files that opening ends up with. Normally the
+/// database's own; while a garbage collection that reached its commit waits
+/// to be completed, its new files: the summary B.nrvgds.gcok, and the data
+/// file B.nrvgdd.gctmp until that is renamed into place.
+struct TLiveFiles {
+    std::string Summary;
+    std::string Data;
+    bool PendingCollection = false;
+};
+TLiveFiles LiveFiles(const std::string& Base);
+
+/// Completes or discards an interrupted garbage collection of the database
+/// at Base (see Nrv_geodb.h). After the commit: moves the old data and
+/// summary files into the backup folder being filled (when there is one),
+/// renames the new files into place and gives that folder its free backup
+/// name, which is returned (empty when no backup was asked for). Before the
+/// commit: removes the temporary files and the folder with its copies. A
+/// folder already holding old files (the renaming of the folder was cut
+/// short) is given its name. Throws EInOutError.
+std::string FinishCollection(const std::string& Base);
+
+/// The advisory lock that keeps a second writer out of a database: an
+/// exclusive flock on the lock file, taken without waiting. flock belongs to
+/// the open file, so it excludes a second opening in the same process as
+/// well, and the system drops it when the holder dies (a killed writer
+/// leaves at most the empty file, which the next writer takes over).
+class TWriteLock {
+public:
+    TWriteLock() = default;
+    ~TWriteLock() { Release(); }
+    TWriteLock(const TWriteLock&) = delete;
+    TWriteLock& operator=(const TWriteLock&) = delete;
+
+    /// Takes the lock on the file Path, creating it. False when another
+    /// holder has it. Where the file cannot be created (read-only storage)
+    /// nothing can be written either: true, unlocked. Throws EInOutError on
+    /// other failures.
+    bool Acquire(const std::string& Path);
+    /// Removes the lock file and drops the lock; nothing when none is held.
+    void Release() noexcept;
+
+private:
+    int FFd = -1;
+    std::string FPath;
+};
 
 } // namespace cartaris::gdbfile

@@ -247,6 +247,7 @@ int32_t TGeoDB::AddData(const TgdbName& Name, const TgdbPolygon& Polygon, bool C
                         int32_t SizeOfBLOBData, bool BLOBFromFile) {
     if (!IsOpen())
         return -1;
+    RefuseReadOnly("AddData");
     CheckBlobArgs(Msg("AddData", "invalid BLOB data."), ItemKind, BLOBFromFile, PBLOBData,
                   SizeOfBLOBData);
     if (FSystemData.HighestID == std::numeric_limits<int32_t>::max())
@@ -295,7 +296,10 @@ void TGeoDB::ReplaceData(int32_t DBEntry, const TgdbName& Name, const TgdbPolygo
                          int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
                          float LongHigh, float Altitude, int32_t UserTag, const TMetaInfo& MInfo,
                          const void* PBLOBData, int32_t SizeOfBLOBData, bool BLOBFromFile) {
-    if (!IsOpen() || DBEntry < 1 || DBEntry > FNumSumItems)
+    if (!IsOpen())
+        return;
+    RefuseReadOnly("ReplaceData");
+    if (DBEntry < 1 || DBEntry > FNumSumItems)
         return;
     CheckBlobArgs(Msg("ReplaceData", "invalid BLOB data."), ItemKind, BLOBFromFile, PBLOBData,
                   SizeOfBLOBData);
@@ -439,7 +443,10 @@ void TGeoDB::ReplaceTown(int32_t DBEntry, const TgdbName& Name, TDateTime Date, 
 // Deleting and reading
 
 void TGeoDB::DeleteData(int32_t DbEntry) {
-    if (FNameGDS.empty() || DbEntry < 1 || DbEntry > FNumSumItems)
+    if (FNameGDS.empty())
+        return;
+    RefuseReadOnly("DeleteData");
+    if (DbEntry < 1 || DbEntry > FNumSumItems)
         return;
     const int32_t last = FNumSumItems - 1;
     {
@@ -525,7 +532,10 @@ bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
 }
 
 bool TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
-    if (!IsOpen() || DbEntry < 1 || DbEntry > FNumSumItems)
+    if (!IsOpen())
+        return false;
+    RefuseReadOnly("UpdateBasicData");
+    if (DbEntry < 1 || DbEntry > FNumSumItems)
         return false;
     TgdbData rec = FSumData[static_cast<std::size_t>(DbEntry - 1)];
     rec.Name = GdbData.Name;

@@ -7,9 +7,11 @@
 #include "Plt_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 
 namespace cartaris {
 
@@ -80,6 +82,7 @@ int32_t TGeoDB::SearchData(const TgdbName& Name) const {
 void TGeoDB::RecalcIndexes() {
     if (!IsOpen())
         return;
+    RefuseReadOnly("RecalcIndexes");
     for (int k = 0; k <= 4; ++k)
         RebuildIndex(k);
     FIxSorted = FIx0ItemId.size();
@@ -88,12 +91,34 @@ void TGeoDB::RecalcIndexes() {
 }
 
 void TGeoDB::GarbageCollection() {
+    GarbageCollection(true);
+}
+
+std::string TGeoDB::GarbageCollection(bool KeepBackup) {
     if (!IsOpen())
-        return;
-    Progress(0);
+        return {};
+    RefuseReadOnly("GarbageCollection");
+    // An emptied or cut summary file opens as a sound database with fewer
+    // items; collecting then would throw their blocks away for good.
+    if (!FRepairs.empty())
+        throw ENRVGeoDBError(Msg("GarbageCollection", "the database was repaired when it was "
+                                                      "opened; open it again to collect garbage."));
+    // The check reads the files, so the indexes go there first.
+    if (FIxUnsaved)
+        SaveIndexes();
+    const std::string base = DBName();
+    auto disagree = [this](const std::string& What) {
+        return ENRVGeoDBError(
+            Msg("GarbageCollection", "the database files disagree (" + What + ")."));
+    };
+    if (const TgdbCheckReport report = CheckGeoDB(base); !report.Sound())
+        throw disagree(report.Problems.front().Line());
+
     const std::string dataTmp = FNameGDD + GcTmpSuffix;
     const std::string sumTmp = FNameGDS + GcTmpSuffix;
     const std::string commit = FNameGDS + GcCommitSuffix;
+    const std::string stage = base + GcBackupTag + GcStageSuffix;
+    const std::vector<std::string> names = FileNames(base);
 
     // Blocks in the order they lie in the old file; a block that several
     // records share is copied once.
@@ -104,26 +129,41 @@ void TGeoDB::GarbageCollection() {
     };
     std::vector<TgdbData> recs = FSumData;
     std::vector<Block> blocks;
-    try {
-        TFileStream old(FNameGDD, fmOpenRead);
-        const int64_t oldSize = old.Size();
-        for (std::size_t r = 0; r < recs.size(); ++r) {
-            TgdbData& d = recs[r];
-            if (d.ItemKind == gitBLOB || IsPolygonKind(d.ItemKind)) {
-                if (BlockHeld(d, oldSize)) {
-                    blocks.push_back(Block{d.BlobOffset, BlockLength(d), r});
-                } else {
-                    // Nothing to keep: the record must neither point at another
-                    // block nor claim points or bytes that no block holds.
-                    d.BlobOffset = -1;
-                    d.NumPoints = 0;
-                }
-            }
-        }
-        std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
-            return a.Offset != b.Offset ? a.Offset < b.Offset : a.Length < b.Length;
-        });
+    TFileStream old(FNameGDD, fmOpenRead);
+    const int64_t oldSize = old.Size();
+    for (std::size_t r = 0; r < recs.size(); ++r) {
+        const TgdbData& d = recs[r];
+        if (d.ItemKind != gitBLOB && !IsPolygonKind(d.ItemKind))
+            continue;
+        // The check has seen every block whole; the tables are the files'.
+        if (!BlockHeld(d, oldSize))
+            throw disagree("entry " + IntText(r + 1) + ": its block lies outside the data file");
+        blocks.push_back(Block{d.BlobOffset, BlockLength(d), r});
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
+        return a.Offset != b.Offset ? a.Offset < b.Offset : a.Length < b.Length;
+    });
+    Progress(0);
 
+    // Nothing to free: the blocks follow one another from the header to the
+    // end of the file, and the new file would be the old one.
+    int64_t end = HeaderSize;
+    bool compact = true;
+    for (std::size_t i = 0; i < blocks.size() && compact; ++i) {
+        const bool shared = i > 0 && blocks[i].Offset == blocks[i - 1].Offset &&
+                            blocks[i].Length == blocks[i - 1].Length;
+        if (!shared) {
+            compact = blocks[i].Offset == end;
+            end += blocks[i].Length;
+        }
+    }
+    if (compact && end == oldSize) {
+        Progress(100);
+        return {};
+    }
+
+    bool staged = false;
+    try {
         {
             TFileStream out(dataTmp, fmCreate);
             uint8_t h[HeaderSize];
@@ -166,18 +206,31 @@ void TGeoDB::GarbageCollection() {
             out.WriteBuffer(sum.data(), static_cast<int64_t>(sum.size()));
             out.FlushToDisk();
         }
+        if (KeepBackup) {
+            // A folder left by an earlier collection is never emptied here:
+            // the next opening gives it its name or removes its copies.
+            if (::mkdir(stage.c_str(), 0777) != 0)
+                throw EInOutError("cannot create", stage, errno);
+            staged = true;
+            // Not flushed: the indexes are rebuilt from the records, which
+            // are moved into the folder whole after the commit.
+            for (int k = 0; k <= 4; ++k)
+                CopyFile(FNameIX[static_cast<std::size_t>(k)],
+                         stage + "/" + names[static_cast<std::size_t>(gfiIndex0 + k)], false);
+        }
         // The commit: from here on, opening finishes the collection.
         RenameOver(sumTmp, commit);
         SyncFolderOf(commit);
     } catch (...) {
         std::remove(dataTmp.c_str());
         std::remove(sumTmp.c_str());
+        if (staged)
+            RemoveFolderWith(stage, names);
         throw;
     }
+    std::string kept;
     try {
-        RenameOver(dataTmp, FNameGDD);
-        FSumData = std::move(recs);
-        RenameOver(commit, FNameGDS);
+        kept = FinishCollection(base);
     } catch (...) {
         // Committed but not in place: later writes would go to files that the
         // next opening replaces, so the database is closed; that opening
@@ -188,8 +241,34 @@ void TGeoDB::GarbageCollection() {
         }
         throw;
     }
-    SyncFolderOf(FNameGDS);
+    FSumData = std::move(recs);
     Progress(100);
+    return kept;
+}
+
+std::string KeepGeoDBCopies(const std::string& Base, std::string_view Tag,
+                            const std::vector<TgdbFile>& Files) {
+    const std::string base = StripExtension(Base);
+    const std::vector<std::string> names = FileNames(base);
+    std::string folder;
+    for (;;) {
+        folder = FreeFolderName(base, std::string(Tag));
+        if (::mkdir(folder.c_str(), 0777) == 0)
+            break;
+        if (errno != EEXIST)
+            throw EInOutError("cannot create", folder, errno);
+    }
+    try {
+        for (const TgdbFile f : Files)
+            if (const std::string from = base + std::string(GDB_FILEEXTS[f]); FileExists(from))
+                CopyFile(from, folder + "/" + names[f], true);
+    } catch (...) {
+        RemoveFolderWith(folder, names);
+        throw;
+    }
+    SyncFolderOf(folder + "/");
+    SyncFolderOf(folder);
+    return folder;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,16 +9,19 @@
 #include "Plt_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace cartaris {
 
 using namespace gdbfile;
 
-TGeoDB::TGeoDB(TComponent* AOwner) : TComponent(AOwner) {}
+TGeoDB::TGeoDB(TComponent* AOwner) : TComponent(AOwner), FLock(std::make_unique<TWriteLock>()) {}
 
 TGeoDB::~TGeoDB() {
     FNumSumItems = 0;
@@ -29,6 +32,7 @@ TGeoDB::~TGeoDB() {
             // Nothing can report it here; the next opening rebuilds the indexes.
         }
     }
+    // The lock goes with FLock, after the indexes are saved.
 }
 
 std::string TGeoDB::Msg(std::string_view Operation, std::string_view Text) const {
@@ -48,6 +52,11 @@ void TGeoDB::ResetHeader() noexcept {
     FSystemData = TgdbSystemData{};
 }
 
+void TGeoDB::RefuseReadOnly(std::string_view Operation) const {
+    if (FOpenReadOnly)
+        throw ENRVGeoDBError(Msg(Operation, "database is opened for reading only."));
+}
+
 // ---------------------------------------------------------------------------
 // Opening and closing
 
@@ -62,6 +71,9 @@ void TGeoDB::SetDBName(const std::string& Value) {
     }
     if (IsOpen() && FLazyWrite && FIxUnsaved)
         SaveIndexes();
+    // Let go of the database open now first: opening it again takes its lock
+    // anew.
+    FLock->Release();
     const std::string base = StripExtension(Value);
     try {
         Open(base);
@@ -96,36 +108,53 @@ void TGeoDB::Close() {
     FBoxByLatLow.clear();
     FBoxByLongLow.clear();
     FBoxesStale = true;
+    FRepairs.clear();
+    FOpenReadOnly = false;
+    FLock->Release();
 }
 
 namespace {
-
-// A garbage collection that died: finish it when it reached its commit (the
-// renamed summary file), else throw its temporary files away.
-void RecoverGarbageCollection(const std::string& SumPath, const std::string& DataPath) {
-    const std::string commit = SumPath + GcCommitSuffix;
-    const std::string dataTmp = DataPath + GcTmpSuffix;
-    if (FileExists(commit)) {
-        if (FileExists(dataTmp))
-            RenameOver(dataTmp, DataPath);
-        RenameOver(commit, SumPath);
-        SyncFolderOf(SumPath);
-    } else {
-        std::remove(dataTmp.c_str());
-        std::remove((SumPath + GcTmpSuffix).c_str());
-    }
-}
 
 void CreateEmpty(const std::string& Path) {
     TFileStream f(Path, fmCreate);
 }
 
+// How a repair names an item: id, kind and name.
+std::string ItemText(const TgdbData& D) {
+    std::string s = "id " + IntText(D.ItemId) + ", ";
+    s += D.ItemKind < GDB_ITEMNAMES.size() ? std::string(GDB_ITEMNAMES[D.ItemKind])
+                                           : "kind " + IntText(+D.ItemKind);
+    s += " \"" + D.Name.str() + "\"";
+    return s;
+}
+
+// The identifier at the start of the partial record that ends the summary
+// file, when at least its four bytes are there.
+std::optional<int32_t> PartialRecordId(const std::string& Path, int64_t WholeBytes) {
+    TFileStream f(Path, fmOpenRead);
+    f.SetPosition(WholeBytes);
+    uint8_t id[4];
+    if (f.Read(id, 4) != 4)
+        return std::nullopt;
+    return GetI32(id);
+}
+
 } // namespace
 
 void TGeoDB::Open(const std::string& Base) {
+    const bool write = !FReadOnly;
+    if (write) {
+        if (!FLock->Acquire(Base + LockSuffix))
+            throw ENRVGeoDBError(Msg("SetDBName", "database is in use by another process."));
+        FinishCollection(Base);
+    }
     const std::string sumPath = Base + ".nrvgds";
     const std::string dataPath = Base + ".nrvgdd";
-    RecoverGarbageCollection(sumPath, dataPath);
+    // A reader leaves an interrupted collection to the next writer and reads
+    // the files that writer will find.
+    const TLiveFiles live = write ? TLiveFiles{sumPath, dataPath, false} : LiveFiles(Base);
+    std::vector<std::string> repairs;
+    const bool dataExisted = FileExists(live.Data);
 
     // Index files, in the order 1, 2, 3, 4, 0. Only missing files are
     // created: a file that exists but cannot be read is an error, never
@@ -136,9 +165,13 @@ void TGeoDB::Open(const std::string& Base) {
     std::array<bool, 5> partial{};
     for (const int k : {1, 2, 3, 4, 0}) {
         ixNames[k] = IndexName(Base, k);
-        std::remove((ixNames[k] + TmpSuffix).c_str());
-        if (!FileExists(ixNames[k]))
-            CreateEmpty(ixNames[k]);
+        if (write) {
+            std::remove((ixNames[k] + TmpSuffix).c_str());
+            if (!FileExists(ixNames[k]))
+                CreateEmpty(ixNames[k]);
+        } else if (!FileExists(ixNames[k])) {
+            continue; // built in memory below
+        }
         if (k == 0)
             ix0 = ReadIndexFile<TIxItemIDRec>(ixNames[k], partial[k]);
         else
@@ -146,36 +179,61 @@ void TGeoDB::Open(const std::string& Base) {
     }
 
     TgdbSystemData header = FSystemData;
-    if (!FileExists(sumPath)) {
+    if (!FileExists(live.Summary)) {
+        if (!write)
+            throw EInOutError("cannot open", live.Summary, ENOENT);
         CreateEmpty(sumPath);
         header = TgdbSystemData{};
+        if (dataExisted)
+            repairs.push_back("created the missing summary file, empty");
     }
     std::vector<TgdbData> recs;
-    if (TSearchRec sr; FindFile(sumPath, sr))
+    if (TSearchRec sr; FindFile(live.Summary, sr))
         recs.reserve(static_cast<std::size_t>(sr.Size / SumRecSize));
     const int64_t sumSize =
-        ReadSummaryFile(sumPath, [&recs](const uint8_t* p) { recs.push_back(DecodeData(p)); });
+        ReadSummaryFile(live.Summary, [&recs](const uint8_t* p) { recs.push_back(DecodeData(p)); });
 
     bool writeHeader = false;
-    if (!FileExists(dataPath)) {
+    if (!dataExisted) {
+        if (!write)
+            throw EInOutError("cannot open", live.Data, ENOENT);
         uint8_t h[HeaderSize];
         EncodeHeader(header, h);
         TFileStream f(dataPath, fmCreate);
         f.WriteBuffer(h, HeaderSize);
+        if (sumSize > 0)
+            repairs.push_back("created the missing data file");
     } else {
         // A header cut short keeps what is there and is completed from the
         // header in memory.
-        const std::vector<uint8_t> head = ReadFileHead(dataPath, HeaderSize);
+        const std::vector<uint8_t> head = ReadFileHead(live.Data, HeaderSize);
         header = DecodeHead(head, header);
-        writeHeader = head.size() < static_cast<std::size_t>(HeaderSize);
+        if (head.size() < static_cast<std::size_t>(HeaderSize)) {
+            writeHeader = true;
+            repairs.push_back("completed the header of the data file (" + IntText(head.size()) +
+                              " of " + IntText(HeaderSize) + " bytes)");
+        }
     }
 
     // Repairs of what a dead writer leaves (see the header comment).
-    bool cutSummary = sumSize != static_cast<int64_t>(recs.size()) * SumRecSize;
+    const int64_t wholeBytes = static_cast<int64_t>(recs.size()) * SumRecSize;
+    bool cutSummary = sumSize != wholeBytes;
+    std::optional<int32_t> partialId;
+    if (cutSummary) {
+        partialId = PartialRecordId(live.Summary, wholeBytes);
+        std::string line = "dropped entry " + IntText(recs.size() + 1);
+        if (partialId)
+            line += " (id " + IntText(*partialId) + ")";
+        repairs.push_back(line + ": a partial record of " + IntText(sumSize - wholeBytes) +
+                          " bytes at the end of the summary file");
+    }
     if (recs.size() >= 2) {
         const TgdbData& last = recs.back();
         for (std::size_t r = 0; r + 1 < recs.size(); ++r)
             if (recs[r].ItemId == last.ItemId && SameRecord(recs[r], last)) {
+                repairs.push_back("dropped entry " + IntText(recs.size()) + ": a copy of entry " +
+                                  IntText(r + 1) + " (" + ItemText(last) +
+                                  ") left by a delete cut short");
                 recs.pop_back(); // a delete that copied the last record and died
                 cutSummary = true;
                 break;
@@ -186,12 +244,27 @@ void TGeoDB::Open(const std::string& Base) {
     for (const TgdbData& d : recs)
         highest = std::max(highest, d.ItemId);
     if (highest != header.HighestID) {
+        repairs.push_back("raised HighestID from " + IntText(header.HighestID) + " to " +
+                          IntText(highest));
         header.HighestID = highest;
         writeHeader = true;
     }
 
     std::array<bool, 5> rebuilt{};
     if (partial[0] || !gdbindex::IndexAgrees(ix0, recs)) {
+        // Items the index knows and no record holds any more: name them
+        // before their last trace goes.
+        std::unordered_set<int32_t> held;
+        held.reserve(recs.size());
+        for (const TgdbData& d : recs)
+            held.insert(d.ItemId);
+        if (partialId)
+            held.insert(*partialId);
+        for (const TIxItemIDRec& e : ix0)
+            if (held.insert(e.ItemID).second)
+                repairs.push_back("dropped id " + IntText(e.ItemID) +
+                                  ": index file 0 names it (entry " + IntText(e.index + 1) +
+                                  "), no record holds it");
         gdbindex::BuildIndex(ix0, recs);
         rebuilt[0] = true;
     }
@@ -200,11 +273,14 @@ void TGeoDB::Open(const std::string& Base) {
             gdbindex::BuildIndex(ixLL[k - 1], recs, k);
             rebuilt[k] = true;
         }
+    for (int k = 0; k <= 4; ++k)
+        if (rebuilt[k])
+            repairs.push_back("rebuilt index file " + ixNames[k]);
 
     // Everything is read: the component takes the database over.
     FNameIX = ixNames;
     FNameGDS = sumPath;
-    FNameGDD = dataPath;
+    FNameGDD = live.Data;
     FSumData = std::move(recs);
     FNumSumItems = static_cast<int32_t>(FSumData.size());
     FSystemData = header;
@@ -216,6 +292,10 @@ void TGeoDB::Open(const std::string& Base) {
     FIxSorted = FSumData.size();
     FIxUnsaved = false;
     FBoxesStale = true;
+    FRepairs = std::move(repairs);
+    FOpenReadOnly = !write;
+    if (!write)
+        return;
 
     // Writing the repairs back may fail on read-only storage; the tables are
     // right all the same, and the next opening repairs the files again.
@@ -256,6 +336,7 @@ void TGeoDB::WriteHeader() {
 void TGeoDB::SetDescription(const std::string& Value) {
     if (!IsOpen())
         return;
+    RefuseReadOnly("SetDescription");
     const std::string bytes = Utf8ToWin1252(Value);
     FSystemData.Description.SetBytes(std::string_view(bytes).substr(0, 60));
     try {
@@ -270,6 +351,7 @@ void TGeoDB::SetDescription(const std::string& Value) {
 void TGeoDB::SetRevision(int32_t Value) {
     if (!IsOpen())
         return;
+    RefuseReadOnly("SetRevision");
     FSystemData.Revision = Value;
     try {
         WriteHeader();

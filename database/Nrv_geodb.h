@@ -33,10 +33,26 @@
 // left out (the order still protects against a killed process) and made at
 // the moments the indexes are saved.
 //
+// What repairs never do. Opening discards only what it can account for: the
+// bytes of a record cut short, a record that is an exact copy of another,
+// and index entries (the indexes are derived from the records). It never
+// cuts or rewrites the blocks of the data file. TGeoDB::Repairs tells what
+// an opening mended, naming every item it dropped.
+//
 // Garbage collection writes a new data file and a new summary file beside the
 // old ones (B.nrvgdd.gctmp, B.nrvgds.gctmp), renames the new summary file to
 // B.nrvgds.gcok (the commit), then renames both into place. Opening finishes
-// a collection that reached the commit and discards one that did not.
+// a collection that reached the commit and discards one that did not. When
+// the old files are to be kept, they go into the folder B.gc-backup.tmp
+// (prepared with copies of the index files before the commit, the old data
+// and summary files moved in after it), which is then renamed to the first
+// free name of B.gc-backup, B.gc-backup-2, B.gc-backup-3, ...: a database of
+// its own, as it was before the collection.
+//
+// One writer at a time. An opening for writing (the default) takes an
+// advisory lock, flock on the file B.nrvglock, and holds it until the
+// database is closed; the lock file is removed then. A second writer, in
+// this process or another, is refused. Readers (SetReadOnly) take no lock.
 #pragma once
 
 #include "Nrv_gdbcheck.h"
@@ -51,11 +67,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace cartaris {
+
+namespace gdbfile {
+class TWriteLock;
+}
 
 /// Kind and storage class of an item. Polygon kinds own a list of points in
 /// the data file, gitTown owns nothing there, gitBLOB owns a meta-information
@@ -220,17 +241,32 @@ CARTARIS_API TgdbSystemData ReadSystemInformation(const std::string& DBName);
 
 // ---------------------------------------------------------------------------
 
+/// Copies the files Files of the database at base path Base (those that
+/// exist; any extension of Base is removed) into a new folder beside it,
+/// under their own names, each flushed to the disk: Base + Tag, or the first
+/// free one of Base + Tag + "-2", "-3", ... Returns the folder's path.
+/// Throws EInOutError (the folder and the copies made so far are removed).
+CARTARIS_API std::string KeepGeoDBCopies(const std::string& Base, std::string_view Tag,
+                                         const std::vector<TgdbFile>& Files);
+
+// ---------------------------------------------------------------------------
+
 /// The database component. One database at a time is open; the summary
 /// records and the five indexes live in memory, and every change is written
 /// through to the files at once (the index files only later while lazy
-/// writing is on). No file stays open between calls. File-system failures
+/// writing is on). No file stays open between calls, but the lock file of a
+/// database open for writing (see the file comment). File-system failures
 /// surface as EInOutError. Entry numbers are 1-based positions in the
 /// summary file; they change when an item is deleted, item identifiers never.
-/// Not safe for concurrent use. Besides the messages named below, the
-/// writers raise ENRVGeoDBError with "<operation>: no item identifier left.",
-/// "data file too large." or "polygon too large." when an identifier or a
-/// block offset would no longer fit its 32-bit field; no record is added or
-/// changed then.
+/// Not safe for concurrent use within one process. Besides the messages named
+/// below, the writers raise ENRVGeoDBError with "<operation>: no item
+/// identifier left.", "data file too large." or "polygon too large." when an
+/// identifier or a block offset would no longer fit its 32-bit field; no
+/// record is added or changed then. On a database opened for reading only,
+/// every operation that would write (the Add, Replace and Update operations,
+/// DeleteData, SetDescription, SetRevision, RecalcIndexes,
+/// GarbageCollection) raises ENRVGeoDBError "<operation>: database is opened
+/// for reading only." instead.
 class CARTARIS_API TGeoDB : public TComponent {
 public:
     explicit TGeoDB(TComponent* AOwner);
@@ -249,13 +285,37 @@ public:
     /// Repairs that cannot be written back (read-only storage) are kept in
     /// memory only; the next opening makes them again.
     /// The empty string closes. While lazy writing is on, the indexes of the
-    /// database that was open are saved first. Throws EInOutError; after a
-    /// failed opening no database is open.
+    /// database that was open are saved first. Throws EInOutError, and
+    /// ENRVGeoDBError "SetDBName: database is in use by another process."
+    /// when opening for writing while another writer (another process, or
+    /// another TGeoDB) has the database open; after a failed opening no
+    /// database is open.
     void SetDBName(const std::string& Value);
+
+    bool ReadOnly() const noexcept { return FReadOnly; }
+    /// Whether the next opening is for reading only (default false): it takes
+    /// no lock, so it works while a writer has the database open (whose later
+    /// changes it does not see), and it writes nothing: missing index files
+    /// are built in memory, repairs are made in memory only, a garbage
+    /// collection that reached its commit is read from its new files. A
+    /// missing summary or data file is an EInOutError then. The database open
+    /// now keeps the mode it was opened in.
+    void SetReadOnly(bool Value) noexcept { FReadOnly = Value; }
+
+    /// What the opening of the database open now mended, one line each:
+    /// every item dropped ("dropped entry 9 (id 9): a partial record of 50
+    /// bytes at the end of the summary file", "dropped id 17: index file 0
+    /// names it (entry 17), no record holds it"), every index file rebuilt
+    /// ("rebuilt index file B.nrvgi3"), the header completed or its
+    /// HighestID raised, a missing summary or data file created beside
+    /// existing files. Empty when it opened sound, and when no database is
+    /// open.
+    const std::vector<std::string>& Repairs() const noexcept { return FRepairs; }
 
     bool LazyWrite() const noexcept { return FLazyWrite; }
     /// Switching it off saves the indexes. While on, the index files are
-    /// written only when it is switched off and on closing or destruction;
+    /// written only when it is switched off, by GarbageCollection, and on
+    /// closing or destruction;
     /// additions then cost O(log N) each (the indexes are put in order once,
     /// before the next lookup or save).
     void SetLazyWrite(bool Value);
@@ -484,13 +544,27 @@ public:
     /// Rebuilds the five indexes from the summary records and saves them.
     /// Nothing when no database is open.
     void RecalcIndexes();
+    /// GarbageCollection(true).
+    void GarbageCollection();
     /// Rewrites the data file with only the blocks that records refer to (in
     /// their old order, a block shared by several records once) and updates
-    /// every BlobOffset; a record whose block the file does not hold gets
-    /// BlobOffset -1 and NumPoints/Size 0 (it then holds no points or bytes,
-    /// and RetrievePolygon/RetrieveBLOB return false for it). Crash-safe (see the file comment).
+    /// every BlobOffset; the indexes are saved first (also while lazy writing
+    /// is on). With KeepBackup the old summary and data files, with copies of
+    /// the index files, are kept in the folder B.gc-backup (or B.gc-backup-2,
+    /// ... the first free name) beside the base path B, and its path is
+    /// returned; otherwise they are removed and "" is returned. A data file
+    /// that holds nothing else than the blocks, in their order, is left as it
+    /// is ("" returned, no backup). Crash-safe (see the file comment).
     /// Progress 0, per record, 100. Nothing when no database is open.
-    void GarbageCollection();
+    /// Never drops a block that a record refers to: throws ENRVGeoDBError,
+    /// changing nothing, with "GarbageCollection: the database was repaired
+    /// when it was opened; open it again to collect garbage." when Repairs()
+    /// is not empty (opening mends an emptied summary file into an empty
+    /// database, whose blocks only the data file still holds), and with
+    /// "GarbageCollection: the database files disagree
+    /// (<the first problem CheckGeoDB reports>)." when the files break an
+    /// invariant, for instance a record whose block the data file lacks.
+    std::string GarbageCollection(bool KeepBackup);
     /// Writes a readable UTF-8 dump of the header, every record and the five
     /// indexes to FName. Nothing when no database is open.
     void ExportDataDebug(const std::string& FName);
@@ -541,6 +615,8 @@ private:
 
     void Open(const std::string& Base);
     void Close();
+    /// Raises ENRVGeoDBError for Operation on a database opened read-only.
+    void RefuseReadOnly(std::string_view Operation) const;
     void ResetHeader() noexcept;
     void Progress(int32_t Percent);
     std::string Msg(std::string_view Operation, std::string_view Text) const;
@@ -585,6 +661,13 @@ private:
     mutable bool FBoxesStale = true;
     /// The index files lag behind the tables.
     bool FIxUnsaved = false;
+
+    bool FReadOnly = false;     ///< the mode of the next opening
+    bool FOpenReadOnly = false; ///< the mode of the database open now
+    std::vector<std::string> FRepairs;
+    /// Held while a database is open for writing. A pointer, so that the
+    /// header does not show the unit's internal file helpers.
+    std::unique_ptr<gdbfile::TWriteLock> FLock;
 };
 
 } // namespace cartaris

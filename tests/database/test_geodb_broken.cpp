@@ -250,7 +250,17 @@ TEST(GeoDBBroken, RandomBytes) {
                   std::array<double, 4>{0, 1e-38, 0, 1e-38}, std::array<double, 4>{0, 0, 1, -1}})
                 EXPECT_EQ(testing::FoundInBox(t.DB, b[0], b[1], b[2], b[3], within),
                           testing::BoxesMeeting(t.DB, b[0], b[1], b[2], b[3], within));
-        t.DB.GarbageCollection();
+        // Collecting garbage either refuses, changing nothing (the opening
+        // repaired the files, or they still break an invariant), or works.
+        std::vector<std::string> files;
+        for (const char* ext : DBExts)
+            files.push_back(t.Bytes(ext));
+        try {
+            t.DB.GarbageCollection(false);
+        } catch (const ENRVGeoDBError&) {
+            for (std::size_t k = 0; k < files.size(); ++k)
+                EXPECT_EQ(t.Bytes(DBExts[k]), files[k]) << DBExts[k];
+        }
         t.Reopen();
         ExpectConsistent(t);
     }
@@ -306,35 +316,20 @@ TEST(GeoDBMaint, GarbageCollection) {
     for (const char* tmp : {".nrvgdd.gctmp", ".nrvgds.gctmp", ".nrvgds.gcok"})
         EXPECT_FALSE(std::filesystem::exists(t.File(tmp))) << tmp;
 
-    // A record whose block is not in the file points nowhere afterwards.
-    t.DB.SetDBName("");
-    std::string s = t.Bytes(".nrvgds");
-    PutI32(s, 2 * 120 + 112, 1000);
-    t.Put(".nrvgds", s);
-    t.DB.SetDBName(t.Base());
-    t.DB.GarbageCollection();
-    EXPECT_EQ(t.DB.Data(3).BlobOffset, -1);
-    EXPECT_EQ(t.DB.Data(3).NumPoints, 0); // claims no points either
-    EXPECT_EQ(t.DB.Data(4).BlobOffset, 260);
-    EXPECT_EQ(t.Bytes(".nrvgdd").size(), 260u + 1024 + 6);
-    // Likewise a BLOB; both stay so on the disk.
-    t.DB.SetDBName("");
-    s = t.Bytes(".nrvgds");
-    PutI32(s, 3 * 120 + 112, 7);
-    t.Put(".nrvgds", s);
-    t.DB.SetDBName(t.Base());
-    t.DB.GarbageCollection();
-    t.Reopen();
-    for (const int32_t e : {3, 4}) {
-        EXPECT_EQ(t.DB.Data(e).BlobOffset, -1) << e;
-        EXPECT_EQ(t.DB.Data(e).NumPoints, 0) << e;
+    // A record whose block is not in the file (a polygon, then a BLOB):
+    // the collection refuses and every byte stays.
+    for (const std::size_t field : {2 * 120 + 112, 3 * 120 + 112}) {
+        t.DB.SetDBName("");
+        std::string s = t.Bytes(".nrvgds");
+        PutI32(s, field, 1000);
+        t.Put(".nrvgds", s);
+        const std::string data = t.Bytes(".nrvgdd");
+        t.DB.SetDBName(t.Base());
+        EXPECT_THROW(t.DB.GarbageCollection(), ENRVGeoDBError);
+        EXPECT_EQ(t.Bytes(".nrvgds"), s);
+        EXPECT_EQ(t.Bytes(".nrvgdd"), data);
+        EXPECT_EQ(t.DB.Data(field == 2 * 120 + 112 ? 3 : 4).NumPoints, 1000);
     }
-    EXPECT_EQ(t.Bytes(".nrvgdd").size(), 260u);
-    TgdbPolygon p;
-    EXPECT_FALSE(t.DB.RetrievePolygon(3, p));
-    TMetaInfo m;
-    TMemoryStream out;
-    EXPECT_FALSE(t.DB.RetrieveBLOB(4, m, out));
 }
 
 // A collection that died after its commit is finished on opening; one that

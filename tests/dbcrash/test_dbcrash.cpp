@@ -9,8 +9,9 @@
 //   - timed: the parent kills it after a random delay;
 //   - at a write step: the writer kills itself just before or just after its
 //     N-th file-changing system call (write, ftruncate, fsync, rename, unlink,
-//     an open that may create or truncate), reached through definitions of
-//     those calls in this executable that shadow the C library's.
+//     mkdir, rmdir, an open that may create or truncate), reached through
+//     definitions of those calls in this executable that shadow the C
+//     library's.
 // Both draw from a seeded generator. CARTARIS_CRASH_KILLS sets the kills per
 // test, CARTARIS_CRASH_SEED the seed; a failure names the seed and round.
 #include "Nrv_geodb.h"
@@ -142,6 +143,16 @@ int unlink(const char* Path) {
 
 int remove(const char* Path) {
     static const auto real = Real<int(const char*)>("remove");
+    return Stepped(real, true, Path);
+}
+
+int mkdir(const char* Path, mode_t Mode) {
+    static const auto real = Real<int(const char*, mode_t)>("mkdir");
+    return Stepped(real, true, Path, Mode);
+}
+
+int rmdir(const char* Path) {
+    static const auto real = Real<int(const char*)>("rmdir");
     return Stepped(real, true, Path);
 }
 
@@ -527,7 +538,15 @@ constexpr int ExitError = 4;
                 LogRecord(LogFd, lgEndUpdate, Out{});
             } else if (op < 93) {
                 LogRecord(LogFd, lgBeginGC, o);
-                db.GarbageCollection();
+                if (!db.Repairs().empty()) {
+                    // Garbage is collected only in a database that opened
+                    // sound; the repairs of this opening are on the disk.
+                    const bool lazy = db.LazyWrite();
+                    db.SetDBName("");
+                    db.SetDBName(Base);
+                    db.SetLazyWrite(lazy);
+                }
+                db.GarbageCollection(Uniform(r, 0, 1) == 1);
                 LogRecord(LogFd, lgEndGC, Out{});
             } else {
                 db.SetLazyWrite(!db.LazyWrite());
@@ -798,7 +817,8 @@ std::string CheckSurvivor(const std::string& Base, Model& M, const InFlight& Pen
 
     // Repairs reached the files: whole records, indexes as long as the
     // summary, an identifier counter past every identifier handed out, and
-    // no temporary files left behind.
+    // no temporary files left behind; besides the seven files only the
+    // backups of collections, each a sound database.
     if (fs::file_size(Base + ".nrvgds") != static_cast<uintmax_t>(n) * 120)
         return "summary file not cut to its records";
     for (int k = 0; k <= 4; ++k)
@@ -810,9 +830,19 @@ std::string CheckSurvivor(const std::string& Base, Model& M, const InFlight& Pen
                std::to_string(M.MaxId);
     M.MaxId = h.HighestID; // identifiers up to it may have been handed out
     std::size_t files = 0;
+    const std::string name = fs::path(Base).filename().string();
     for (const auto& f : fs::directory_iterator(fs::path(Base).parent_path())) {
-        (void)f;
-        ++files;
+        const std::string entry = f.path().filename().string();
+        if (!f.is_directory()) {
+            ++files;
+        } else if (entry.rfind(name + ".gc-backup", 0) == 0 &&
+                   entry.find(".tmp") == std::string::npos) {
+            const TgdbCheckReport r = CheckGeoDB(f.path().string() + "/" + name);
+            if (!r.Sound())
+                return "backup " + entry + " is not sound: " + r.Problems.front().Line();
+        } else {
+            return "folder " + entry + " left in the database folder";
+        }
     }
     if (files != 7)
         return std::to_string(files) + " files in the database folder instead of 7";

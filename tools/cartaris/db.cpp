@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -136,13 +137,22 @@ std::string BaseOf(const std::string& Path) {
     return StripExtension(Path);
 }
 
-std::unique_ptr<TGeoDB> OpenExisting(const std::string& Path) {
+namespace {
+
+void RequireFiles(const std::string& Path) {
     const std::string base = BaseOf(Path);
     for (const char* ext : {".nrvgds", ".nrvgdd"})
         if (!FileExists(base + ext))
             throw DbError("no database at '" + Path + "' (" + base + ext + " not found)");
+}
+
+} // namespace
+
+std::unique_ptr<TGeoDB> OpenExisting(const std::string& Path, Access Mode) {
+    RequireFiles(Path);
     auto db = std::make_unique<TGeoDB>(nullptr);
     db->SetName("DB");
+    db->SetReadOnly(Mode == Access::Read);
     db->SetDBName(Path);
     return db;
 }
@@ -341,7 +351,7 @@ int RunBBox(const DbOptions& O) {
 // delete, gc, check
 
 int RunDelete(const DbOptions& O) {
-    const auto db = OpenExisting(O.Db);
+    const auto db = OpenExisting(O.Db, Access::Write);
     const int32_t e = ResolveEntry(*db, O);
     const TgdbData d = db->Data(e);
     const int32_t last = db->NumEntries();
@@ -362,16 +372,41 @@ int64_t FileSize(const std::string& Path) {
 }
 
 int RunGc(const DbOptions& O) {
-    const auto db = OpenExisting(O.Db);
+    // Checked before opening: opening would mend what it can, and a database
+    // that needed mending may have lost records whose blocks only the data
+    // file still holds.
+    RequireFiles(O.Db);
+    const TgdbCheckReport report = CheckGeoDB(BaseOf(O.Db));
+    if (!report.Sound()) {
+        for (const TgdbProblem& p : report.Problems)
+            std::cout << p.Line() << '\n';
+        throw DbError("the database files disagree; nothing was collected (cartaris db check "
+                      "--repair mends them, keeping copies of the files it changes)");
+    }
+    const auto db = OpenExisting(O.Db, Access::Write);
     const std::string data = db->DBName() + ".nrvgdd";
     const int64_t before = FileSize(data);
     ProgressBar bar(WantProgress(O, db->NumEntries()));
     db->OnPercentDone = [&bar](TObject*, int32_t P) { bar.Percent(P); };
-    db->GarbageCollection();
+    const std::string kept = db->GarbageCollection(!O.NoBackup);
     bar.Done();
-    if (!O.Quiet)
+    if (!O.Quiet) {
         std::cout << "data file " << before << " -> " << FileSize(data) << " bytes\n";
+        if (!kept.empty())
+            std::cout << "old files kept in " << kept << '\n';
+    }
     return 0;
+}
+
+// Whether mending the faults of R writes into the data file: a header to
+// complete or a counter to raise, or an item to empty of its block (a BLOB
+// gets a new meta block).
+bool RepairWritesData(const TgdbCheckReport& R) {
+    for (const TgdbFault f :
+         {gftShortHeader, gftIdAboveHighest, gftNegativeCount, gftNoBlock, gftBlockOutside})
+        if (R.Count(f) > 0)
+            return true;
+    return false;
 }
 
 // Replaces entry E by the same item without points or bytes; false for a
@@ -431,28 +466,57 @@ int RunCheck(const DbOptions& O) {
                   << " (cartaris db check --repair mends what can be mended)\n";
         return 1;
     }
-    // Opening repairs what a dead writer leaves; the indexes are then built
-    // anew from the records. An item whose block the data file lacks keeps
-    // its identifier, name and attributes, with no points or bytes: what is
-    // lost is lost, but the database is whole again.
+    // Copies first of every file the mending may change. The data file is
+    // only ever appended to and its header rewritten, and only for some
+    // faults: it is copied for those alone.
+    std::vector<TgdbFile> files = {gfiSummary, gfiIndex0, gfiIndex1,
+                                   gfiIndex2,  gfiIndex3, gfiIndex4};
+    if (RepairWritesData(report))
+        files.push_back(gfiData);
+    const std::string kept = KeepGeoDBCopies(base, ".repair-backup", files);
+    // Opening repairs what a dead writer leaves, naming what it drops; the
+    // indexes are then built anew from the records. An item whose block the
+    // data file lacks keeps its identifier, name and attributes, with no
+    // points or bytes: what is lost is lost, but the database is whole again.
+    int64_t dropped = 0;
+    int64_t emptied = 0;
     {
         TGeoDB db(nullptr);
         db.SetName("DB");
-        db.SetDBName(O.Db);
+        try {
+            db.SetDBName(O.Db);
+        } catch (const ENRVGeoDBError&) {
+            // Refused before anything was written: the copies are not needed.
+            std::error_code ec;
+            std::filesystem::remove_all(kept, ec);
+            throw;
+        }
+        std::cout << "kept copies of the files it changes in " << kept << '\n';
+        for (const std::string& line : db.Repairs()) {
+            std::cout << line << '\n';
+            dropped += line.rfind("dropped ", 0) == 0 ? 1 : 0;
+        }
         db.RecalcIndexes();
         const int64_t dataSize = FileSize(base + ".nrvgdd");
         for (int32_t e = 1; e <= db.NumEntries(); ++e) {
             const TgdbData d = db.Data(e);
-            if (!BlockHeld(d, dataSize) && EmptyItem(db, e, d))
+            if (!BlockHeld(d, dataSize) && EmptyItem(db, e, d)) {
                 std::cout << "entry " << e << " (id " << d.ItemId << ", " << KindName(d.ItemKind)
                           << " " << d.Name.str() << "): its "
                           << (d.ItemKind == gitBLOB ? "bytes" : "points")
                           << " are lost; kept without them\n";
+                ++emptied;
+            }
         }
     }
     report = CheckGeoDB(base);
     if (report.Sound()) {
-        std::cout << "repaired: " << report.Records << " entries\n";
+        std::cout << "repaired: " << report.Records << " entries";
+        if (dropped + emptied > 0)
+            std::cout << " (" << dropped << " dropped, " << emptied
+                      << " kept without their points or bytes; the old files are in " << kept
+                      << ")";
+        std::cout << '\n';
         return 0;
     }
     for (const TgdbProblem& p : report.Problems)
@@ -565,10 +629,12 @@ void AddDbCommands(CLI::App& App, int& ExitCode) {
 
     auto* get = sub("get-blob",
                     "Write the bytes of a BLOB item to PATH (a folder: the item's name in it; "
-                    "none: the item's name in the current folder; -: standard output)",
+                    "none: the item's name in the current folder; -: standard output). An "
+                    "existing file is never overwritten without --force",
                     RunGetBlob);
     entry(get);
     get->add_option("path", o->Path, "Target file or folder, - for standard output");
+    get->add_flag("--force,-f", o->Force, "Overwrite the target file when it exists");
     quiet(get);
 
     auto* del = sub("delete", "Delete one item; the last entry takes its number", RunDelete);
@@ -581,9 +647,17 @@ void AddDbCommands(CLI::App& App, int& ExitCode) {
         RunCheck)
         ->add_flag("--repair", o->Repair,
                    "Mend what can be mended: partial records, identifiers, indexes, blocks the "
-                   "data file lacks");
+                   "data file lacks. Copies of the files it changes are kept first in the "
+                   "folder BASE.repair-backup (-2, -3, ... when taken); every item dropped "
+                   "is named. The data file is never cut");
 
-    auto* gc = sub("gc", "Rewrite the data file without the blocks no item refers to", RunGc);
+    auto* gc = sub("gc",
+                   "Rewrite the data file without the blocks no item refers to. Refused "
+                   "(exit 1, nothing changed) when the files disagree or opening had to mend "
+                   "them: run check --repair first. The old files are kept in the folder "
+                   "BASE.gc-backup (-2, -3, ... when taken), a database of its own",
+                   RunGc);
+    gc->add_flag("--no-backup", o->NoBackup, "Remove the old files instead of keeping them");
     gc->add_flag("--progress", o->Progress, "Show the progress bar even when not on a terminal");
     quiet(gc);
 }

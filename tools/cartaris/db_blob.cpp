@@ -6,11 +6,59 @@
 #include "Plt_streams.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <unistd.h>
 
 namespace cartaris::cli::gdb {
+
+namespace {
+
+// A new, empty file beside Target for the bytes to go to first: a failure
+// then leaves Target as it was, and nobody sees half of it.
+std::string TempBeside(const std::string& Target) {
+    const std::string stem = ExtractFilePath(Target) + "." + ExtractFileName(Target) + "." +
+                             std::to_string(::getpid()) + "-";
+    for (int n = 1;; ++n) {
+        std::string tmp = stem + std::to_string(n) + ".part";
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return tmp;
+        }
+        if (errno != EEXIST)
+            throw DbError("cannot write '" + Target + "': " + std::strerror(errno));
+    }
+}
+
+[[noreturn]] void Exists(const std::string& Target) {
+    throw DbError("'" + Target + "' exists (--force overwrites it)");
+}
+
+// Renames Tmp to Target. Without Overwrite a file that appeared there
+// meanwhile stays; where the file system cannot promise that, the check made
+// before the bytes were fetched has to do.
+void PutInPlace(const std::string& Tmp, const std::string& Target, bool Overwrite) {
+    int r = -1;
+    if (!Overwrite) {
+        r = ::renameat2(AT_FDCWD, Tmp.c_str(), AT_FDCWD, Target.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && errno == EEXIST) {
+            std::remove(Tmp.c_str());
+            Exists(Target);
+        }
+    }
+    if (r != 0 && std::rename(Tmp.c_str(), Target.c_str()) != 0) {
+        const int err = errno;
+        std::remove(Tmp.c_str());
+        throw DbError("cannot write '" + Target + "': " + std::strerror(err));
+    }
+}
+
+} // namespace
 
 int RunPutBlob(const DbOptions& O) {
     // The component appends the meta block before it opens the file; a
@@ -60,14 +108,29 @@ int RunGetBlob(const DbOptions& O) {
         std::cout.flush();
         return std::cout ? 0 : 1;
     }
-    // A folder gets the item's name; the component adds it after a '/'.
+    // A folder gets the item's name, as the component names it.
     std::string target = O.Path;
     if (!target.empty() && target.back() != '/' && DirectoryExists(target))
         target += '/';
-    if (!db->RetrieveBLOB(e, target, m))
-        throw DbError("the data file does not hold the bytes of entry " + std::to_string(e));
     if (target.empty() || target.back() == '/')
         target += ReduceStringToFN83CompliantChars(d.Name.str());
+    if (DirectoryExists(target))
+        throw DbError("'" + target + "' is a folder");
+    if (FileExists(target) && !O.Force)
+        Exists(target);
+    const std::string tmp = TempBeside(target);
+    bool whole = false;
+    try {
+        whole = db->RetrieveBLOB(e, tmp, m);
+    } catch (...) {
+        std::remove(tmp.c_str());
+        throw;
+    }
+    if (!whole) {
+        std::remove(tmp.c_str());
+        throw DbError("the data file does not hold the bytes of entry " + std::to_string(e));
+    }
+    PutInPlace(tmp, target, O.Force);
     if (!O.Quiet)
         std::cout << "wrote " << target << " (" << d.Size() << " bytes)\n";
     return 0;

@@ -48,8 +48,12 @@ struct DbOptions {
     std::string BlobName, Caption, Keywords, Descriptor, Comment;
     std::vector<std::string> BlobBox;
     int Tag = 0;
+    // get-blob
+    bool Force = false;
     // check
     bool Repair = false;
+    // gc
+    bool NoBackup = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -110,10 +114,14 @@ bool WantProgress(const DbOptions& O, int64_t Work);
 
 // The base path of the database a command names (its extension removed).
 std::string BaseOf(const std::string& Path);
+// How a command opens a database. A reader takes no lock and writes nothing,
+// so it works while another process writes the database; a writer is
+// refused while another one has it open.
+enum class Access { Read, Write };
 // The database at Path; a DbError when its files are not there (the
 // component would create them, and commands that read must not leave an
 // empty database behind a mistyped path).
-std::unique_ptr<TGeoDB> OpenExisting(const std::string& Path);
+std::unique_ptr<TGeoDB> OpenExisting(const std::string& Path, Access Mode = Access::Read);
 // The database at Path, created when missing.
 std::unique_ptr<TGeoDB> OpenOrCreate(const std::string& Path);
 // The entry number a command names: an entry number, or with --id an item
