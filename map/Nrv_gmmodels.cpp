@@ -26,24 +26,28 @@ int32_t ClampCount(int32_t n, int32_t capacity) noexcept {
     return std::clamp(n, int32_t{0}, capacity);
 }
 
+// A pixel as a model computes it, before rounding.
+struct TSubPixel {
+    double X = 0.0, Y = 0.0;
+};
+
 // Stores a computed pixel into x, y, rounded for integer pixels; false,
 // leaving them alone, when it is not a finite number (a NaN position, or
-// parameters fitted to absurd data).
-bool SetPixel(double fx, double fy, double& x, double& y) noexcept {
-    if (!std::isfinite(fx) || !std::isfinite(fy))
+// parameters fitted to absurd data). The conversions of both kinds share
+// their formulas through these, inside the unit, where they inline.
+bool StorePixel(TSubPixel p, double& x, double& y) noexcept {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y))
         return false;
-    x = fx;
-    y = fy;
+    x = p.X;
+    y = p.Y;
     return true;
 }
 
-// An integer conversion as its sub-pixel one rounded: Sub(fx, fy) -> bool.
-template <class Sub> bool RoundedPixel(Sub&& sub, int32_t& x, int32_t& y) noexcept {
-    double fx = 0.0, fy = 0.0;
-    if (!sub(fx, fy))
+bool StorePixel(TSubPixel p, int32_t& x, int32_t& y) noexcept {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y))
         return false;
-    x = Rnd(fx);
-    y = Rnd(fy);
+    x = Rnd(p.X);
+    y = Rnd(p.Y);
     return true;
 }
 
@@ -691,20 +695,44 @@ double BiquadLongitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept {
            PLSP[12] * Y * Y;
 }
 
+namespace {
+
+TSubPixel BiquadAt(const TBiquadPars& SPPL, double Lat, double Long) noexcept {
+    const double f = Lat, l = Long;
+    return {SPPL[1] + SPPL[2] * f + SPPL[3] * l + SPPL[4] * f * f + SPPL[5] * f * l +
+                SPPL[6] * l * l,
+            SPPL[7] + SPPL[8] * f + SPPL[9] * l + SPPL[10] * f * f + SPPL[11] * f * l +
+                SPPL[12] * l * l};
+}
+
+TSubPixel AffineAt(const TEquRectPars& SPPL, double G1, double G2) noexcept {
+    return {SPPL[1] + SPPL[2] * G1 + SPPL[3] * G2, SPPL[4] + SPPL[5] * G1 + SPPL[6] * G2};
+}
+
+TSubPixel MillerAt(const TMillerPars& Par, double Lat, double Long) noexcept {
+    return {Long / 180.0 * kPi * Par[3] + Par[4],
+            std::log(std::tan(Lat / 180.0 * kPi * 0.4 + kPi / 4)) * Par[1] + Par[2]};
+}
+
+// In the position's own zone (see UTMLatLongToPixel).
+TSubPixel UTMAt(const TEquRectPars& SPPL, double Lat, double Long,
+                TGeoEllipsoid Ellipsoid) noexcept {
+    int32_t zone = 0;
+    double e = 0.0, n = 0.0;
+    LatLongToUTM(Lat, Long, Ellipsoid, zone, e, n);
+    return AffineAt(SPPL, n, e);
+}
+
+} // namespace
+
 bool BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long, int32_t& x,
                  int32_t& y) noexcept {
-    return RoundedPixel(
-        [&](double& fx, double& fy) { return BiquadSubPixel(SPPL, Lat, Long, fx, fy); }, x, y);
+    return StorePixel(BiquadAt(SPPL, Lat, Long), x, y);
 }
 
 bool BiquadSubPixel(const TBiquadPars& SPPL, double Lat, double Long, double& x,
                     double& y) noexcept {
-    const double f = Lat, l = Long;
-    return SetPixel(SPPL[1] + SPPL[2] * f + SPPL[3] * l + SPPL[4] * f * f + SPPL[5] * f * l +
-                        SPPL[6] * l * l,
-                    SPPL[7] + SPPL[8] * f + SPPL[9] * l + SPPL[10] * f * f + SPPL[11] * f * l +
-                        SPPL[12] * l * l,
-                    x, y);
+    return StorePixel(BiquadAt(SPPL, Lat, Long), x, y);
 }
 
 double AffineG1(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept {
@@ -716,13 +744,11 @@ double AffineG2(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept {
 }
 
 bool AffinePixel(const TEquRectPars& SPPL, double G1, double G2, int32_t& x, int32_t& y) noexcept {
-    return RoundedPixel(
-        [&](double& fx, double& fy) { return AffineSubPixel(SPPL, G1, G2, fx, fy); }, x, y);
+    return StorePixel(AffineAt(SPPL, G1, G2), x, y);
 }
 
 bool AffineSubPixel(const TEquRectPars& SPPL, double G1, double G2, double& x, double& y) noexcept {
-    return SetPixel(SPPL[1] + SPPL[2] * G1 + SPPL[3] * G2, SPPL[4] + SPPL[5] * G1 + SPPL[6] * G2, x,
-                    y);
+    return StorePixel(AffineAt(SPPL, G1, G2), x, y);
 }
 
 double MillerLatitude(const TMillerPars& Par, int32_t y, bool& valid) noexcept {
@@ -748,15 +774,12 @@ double MillerLongitude(const TMillerPars& Par, int32_t x, bool& valid) noexcept 
 }
 
 bool MillerPixel(const TMillerPars& Par, double Lat, double Long, int32_t& x, int32_t& y) noexcept {
-    return RoundedPixel(
-        [&](double& fx, double& fy) { return MillerSubPixel(Par, Lat, Long, fx, fy); }, x, y);
+    return StorePixel(MillerAt(Par, Lat, Long), x, y);
 }
 
 bool MillerSubPixel(const TMillerPars& Par, double Lat, double Long, double& x,
                     double& y) noexcept {
-    const double fx = Long / 180.0 * kPi * Par[3] + Par[4];
-    const double fy = std::log(std::tan(Lat / 180.0 * kPi * 0.4 + kPi / 4)) * Par[1] + Par[2];
-    return SetPixel(fx, fy, x, y);
+    return StorePixel(MillerAt(Par, Lat, Long), x, y);
 }
 
 namespace {
@@ -835,7 +858,7 @@ bool ConicPixel(const TConicPars& Par, double Lat, double Long, int32_t& x, int3
 bool ConicSubPixel(const TConicPars& Par, double Lat, double Long, double& x, double& y) noexcept {
     double t = 0.0, fy = 0.0;
     return ConicRowAndSlope(Par, Lat, Long, t, fy) &&
-           SetPixel(t * (fy - Par[2]) + Par[1], fy, x, y);
+           StorePixel({t * (fy - Par[2]) + Par[1], fy}, x, y);
 }
 
 void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t y, int32_t Zone, bool South,
@@ -860,19 +883,12 @@ void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t y, int32_t Z
 
 bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long, TGeoEllipsoid Ellipsoid,
                        int32_t& x, int32_t& y) noexcept {
-    return RoundedPixel(
-        [&](double& fx, double& fy) {
-            return UTMLatLongToSubPixel(SPPL, Lat, Long, Ellipsoid, fx, fy);
-        },
-        x, y);
+    return StorePixel(UTMAt(SPPL, Lat, Long, Ellipsoid), x, y);
 }
 
 bool UTMLatLongToSubPixel(const TEquRectPars& SPPL, double Lat, double Long,
                           TGeoEllipsoid Ellipsoid, double& x, double& y) noexcept {
-    int32_t zone = 0;
-    double e = 0.0, n = 0.0;
-    LatLongToUTM(Lat, Long, Ellipsoid, zone, e, n);
-    return AffineSubPixel(SPPL, n, e, x, y);
+    return StorePixel(UTMAt(SPPL, Lat, Long, Ellipsoid), x, y);
 }
 
 bool UTMRowFromNorthing(const TEquRectPars& SPPL, double Northing, int32_t x,

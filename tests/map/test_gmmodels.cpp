@@ -323,7 +323,11 @@ INSTANTIATE_TEST_SUITE_P(Models, SubPixelReference,
                          ::testing::Values(SubPixelCase{"biquad_gdal.txt", cmBiquadraticPn},
                                            SubPixelCase{"equirect_gdal.txt", cmEquiRect},
                                            SubPixelCase{"miller_proj.txt", cmMillerCylindrical},
-                                           SubPixelCase{"utm_geoconvert.txt", cmUTM}));
+                                           SubPixelCase{"utm_geoconvert.txt", cmUTM}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
 
 // ---------------------------------------------------------------------------
 // Biquadratic and affine edge cases
