@@ -38,7 +38,7 @@ echo "\$ cartaris db bbox $db 35 72 -25 45 --kind town | sed -n 1,10p"
 "$cli" db bbox "$db" 35 72 -25 45 --kind town | sed -n 1,10p
 echo
 run db list "$db" --kind town --name 'Ber*'
-run db show "$db" --id 3089
+run db show "$db" --id 3092
 
 # Map calibration: which model suits a map, known by ten control points
 # (a Miller map made with PROJ); the best fit written, shown and used.
