@@ -21,7 +21,6 @@
 #include <memory>
 #include <numbers>
 #include <optional>
-#include <sstream>
 
 namespace cartaris::cli {
 
@@ -144,7 +143,7 @@ int RunConvert(const CalibOptions& o) {
         std::cerr << "cartaris calib convert: " << err << '\n';
         return 1;
     }
-    return ForEachLine("calib convert", o.Args, [&](const InputLine& line) -> std::string {
+    const auto convert = [&](const InputLine& line, std::string& out) -> std::string {
         LineFields f{line, {}};
         if (o.ToGeo) {
             if (!f.Count(2, "X Y"))
@@ -159,7 +158,7 @@ int RunConvert(const CalibOptions& o) {
             if (!v1 || !v2)
                 return "the calibration cannot convert pixel " + std::to_string(px) + " " +
                        std::to_string(py);
-            std::cout << Fixed(lat, 7) << ' ' << Fixed(lon, 7) << '\n';
+            out = Fixed(lat, 7) + ' ' + Fixed(lon, 7);
             return {};
         }
         double lat = 0, lon = 0;
@@ -168,9 +167,10 @@ int RunConvert(const CalibOptions& o) {
         int32_t x = 0, y = 0;
         if (!map->CalcPixelCoords(lat, lon, x, y))
             return "the calibration cannot convert " + line.Fields[0] + " " + line.Fields[1];
-        std::cout << x << ' ' << y << '\n';
+        out = std::to_string(x) + ' ' + std::to_string(y);
         return {};
-    });
+    };
+    return ForEachLine("calib convert", o.Args, convert);
 }
 
 // --- fit ---------------------------------------------------------------------
@@ -183,29 +183,6 @@ struct ControlPoint {
     double N = 0;    // UTM northing/easting in the fit's zone (metres)
     double E = 0;
 };
-
-struct UtmZone {
-    int32_t Zone = 0;
-    bool South = false;
-};
-
-std::optional<UtmZone> ParseUtmZone(const std::string& Text) {
-    std::size_t n = 0;
-    while (n < Text.size() && std::isdigit(static_cast<unsigned char>(Text[n])))
-        ++n;
-    if (n == 0 || n > 2 || Text.size() > n + 1)
-        return std::nullopt;
-    UtmZone z{std::stoi(Text.substr(0, n)), false};
-    if (n < Text.size()) {
-        const char h = static_cast<char>(std::toupper(static_cast<unsigned char>(Text[n])));
-        if (h != 'N' && h != 'S')
-            return std::nullopt;
-        z.South = h == 'S';
-    }
-    if (z.Zone < 1 || z.Zone > 60)
-        return std::nullopt;
-    return z;
-}
 
 // UTM coordinates of a position in a given zone, also outside that zone's strip.
 void ToUtmInZone(double Lat, double Long, const UtmZone& Z, double& N, double& E) {
@@ -225,15 +202,10 @@ std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zo
         return "cannot open '" + File + "'";
     std::string text;
     for (int64_t number = 1; std::getline(in, text); ++number) {
-        text = text.substr(0, text.find('#'));
-        std::istringstream words(text);
-        std::vector<std::string> f;
-        for (std::string w; words >> w;)
-            f.push_back(w);
-        if (f.empty())
+        const InputLine input = SplitLine(number, text);
+        if (input.Fields.empty())
             continue;
         const std::string where = File + ": line " + std::to_string(number) + ": ";
-        const InputLine input{number, std::move(f)};
         LineFields fields{input, {}};
         if (!fields.Count(4, Zone ? "X Y NORTHING EASTING" : "X Y LATITUDE LONGITUDE"))
             return where + fields.Error;
@@ -248,11 +220,10 @@ std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zo
         if (Zone) {
             p.N = fields.Number(2, "northing");
             p.E = fields.Number(3, "easting");
-            UTMToLatLong(p.E, p.N, Zone->Zone, Zone->South, gelWGS84, p.Lat, p.Long);
+            if (fields.Error.empty())
+                fields.Error = UtmToGeo(*Zone, p.E, p.N, gelWGS84, p.Lat, p.Long);
         } else {
-            p.Lat = fields.Angle(2, AngleKind::Latitude);
-            p.Long = fields.Angle(3, AngleKind::Longitude);
-            fields.LatitudeInRange(2, p.Lat);
+            fields.LatLong(2, p.Lat, p.Long);
         }
         if (!fields.Error.empty())
             return where + fields.Error;
@@ -389,7 +360,7 @@ int RunFit(const CalibOptions& o) {
     const char* cmd = "cartaris calib fit: ";
     std::optional<UtmZone> givenZone;
     if (!o.Utm.empty() && !(givenZone = ParseUtmZone(o.Utm))) {
-        std::cerr << cmd << "--utm takes a zone 1..60 with N or S, e.g. 32N\n";
+        std::cerr << cmd << "cannot read --utm zone '" << o.Utm << "' (" << ZoneNotation << ")\n";
         return 2;
     }
     const bool all = LowerCase(o.Model) == "all";
@@ -519,7 +490,9 @@ void AddCalibCommands(CLI::App& App, int& ExitCode) {
     fit->add_option("--image", o->Image, "Map image (JPEG or BMP) for corners and resolution");
     fit->add_option("--out", o->Out, "Write the calibration to this file");
     fit->add_option("--id", o->Id, "Section identifier of the written calibration");
-    fit->add_option("--utm", o->Utm, "Points are UTM northing/easting in this zone, e.g. 32N");
+    fit->add_option("--utm", o->Utm,
+                    std::string("Points are UTM northing/easting in this zone, e.g. 32n; ") +
+                        ZoneNotation);
     fit->callback([o, &ExitCode] { ExitCode = RunFit(*o); });
 }
 
