@@ -21,7 +21,6 @@
 #include <memory>
 #include <numbers>
 #include <optional>
-#include <sstream>
 
 namespace cartaris::cli {
 
@@ -208,8 +207,6 @@ Converted ToGeo(const TGeoMap& Map, const PixelDomain& Domain, double X, double 
 // latitude and longitude as the input gave them, for messages.
 Converted ToPixel(const TGeoMap& Map, double Lat, double Long, const InputLine& Typed,
                   int Decimals) {
-    if (std::fabs(Long) > 180)
-        return {{}, "longitude out of range: " + Typed.Fields[1]};
     const std::string none =
         "the calibration cannot convert " + Typed.Fields[0] + " " + Typed.Fields[1];
     if (Decimals >= 0) {
@@ -231,7 +228,7 @@ int RunConvert(const CalibOptions& o) {
         return 1;
     }
     const PixelDomain domain = PixelDomainOf(*map);
-    return ForEachLine("calib convert", o.Args, [&](const InputLine& line) -> std::string {
+    const auto convert = [&](const InputLine& line, std::string& out) -> std::string {
         LineFields f{line, {}};
         Converted c;
         if (o.ToGeo) {
@@ -247,10 +244,10 @@ int RunConvert(const CalibOptions& o) {
                 return f.Error;
             c = ToPixel(*map, lat, lon, line, o.Precision);
         }
-        if (c.Error.empty())
-            std::cout << c.Text << '\n';
+        out = c.Text;
         return c.Error;
-    });
+    };
+    return ForEachLine("calib convert", o.Args, convert);
 }
 
 // --- fit ---------------------------------------------------------------------
@@ -263,29 +260,6 @@ struct ControlPoint {
     double N = 0;    // UTM northing/easting in the fit's zone (metres)
     double E = 0;
 };
-
-struct UtmZone {
-    int32_t Zone = 0;
-    bool South = false;
-};
-
-std::optional<UtmZone> ParseUtmZone(const std::string& Text) {
-    std::size_t n = 0;
-    while (n < Text.size() && std::isdigit(static_cast<unsigned char>(Text[n])))
-        ++n;
-    if (n == 0 || n > 2 || Text.size() > n + 1)
-        return std::nullopt;
-    UtmZone z{std::stoi(Text.substr(0, n)), false};
-    if (n < Text.size()) {
-        const char h = static_cast<char>(std::toupper(static_cast<unsigned char>(Text[n])));
-        if (h != 'N' && h != 'S')
-            return std::nullopt;
-        z.South = h == 'S';
-    }
-    if (z.Zone < 1 || z.Zone > 60)
-        return std::nullopt;
-    return z;
-}
 
 // UTM coordinates of a position in a given zone, also outside that zone's strip.
 void ToUtmInZone(double Lat, double Long, const UtmZone& Z, double& N, double& E) {
@@ -305,15 +279,10 @@ std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zo
         return "cannot open '" + File + "'";
     std::string text;
     for (int64_t number = 1; std::getline(in, text); ++number) {
-        text = text.substr(0, text.find('#'));
-        std::istringstream words(text);
-        std::vector<std::string> f;
-        for (std::string w; words >> w;)
-            f.push_back(w);
-        if (f.empty())
+        const InputLine input = SplitLine(number, text);
+        if (input.Fields.empty())
             continue;
         const std::string where = File + ": line " + std::to_string(number) + ": ";
-        const InputLine input{number, std::move(f)};
         LineFields fields{input, {}};
         if (!fields.Count(4, Zone ? "X Y NORTHING EASTING" : "X Y LATITUDE LONGITUDE"))
             return where + fields.Error;
@@ -328,11 +297,10 @@ std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zo
         if (Zone) {
             p.N = fields.Number(2, "northing");
             p.E = fields.Number(3, "easting");
-            UTMToLatLong(p.E, p.N, Zone->Zone, Zone->South, gelWGS84, p.Lat, p.Long);
+            if (fields.Error.empty())
+                fields.Error = UtmToGeo(*Zone, p.E, p.N, gelWGS84, p.Lat, p.Long);
         } else {
-            p.Lat = fields.Angle(2, AngleKind::Latitude);
-            p.Long = fields.Angle(3, AngleKind::Longitude);
-            fields.LatitudeInRange(2, p.Lat);
+            fields.LatLong(2, p.Lat, p.Long);
         }
         if (!fields.Error.empty())
             return where + fields.Error;
@@ -554,7 +522,7 @@ int RunFit(const CalibOptions& o) {
     const char* cmd = "cartaris calib fit: ";
     std::optional<UtmZone> givenZone;
     if (!o.Utm.empty() && !(givenZone = ParseUtmZone(o.Utm))) {
-        std::cerr << cmd << "--utm takes a zone 1..60 with N or S, e.g. 32N\n";
+        std::cerr << cmd << "cannot read --utm zone '" << o.Utm << "' (" << ZoneNotation << ")\n";
         return 2;
     }
     const bool all = LowerCase(o.Model) == "all";
@@ -667,7 +635,9 @@ void AddCalibCommands(CLI::App& App, int& ExitCode) {
                     "Write the calibration into this file: the section of that identifier is "
                     "replaced, or a section is appended; the rest of the file stays as it is");
     fit->add_option("--id", o->Id, "Section identifier of the written calibration");
-    fit->add_option("--utm", o->Utm, "Points are UTM northing/easting in this zone, e.g. 32N");
+    fit->add_option("--utm", o->Utm,
+                    std::string("Points are UTM northing/easting in this zone, e.g. 32n; ") +
+                        ZoneNotation);
     fit->callback([o, &ExitCode] { ExitCode = RunFit(*o); });
 }
 
