@@ -24,7 +24,11 @@ test-asan: deps
 
 test: format-check test-default test-asan
 
-demo: build
+# The build's own output goes to a log (shown only when it fails), so the
+# demonstration is all that is printed.
+demo: deps
+	@mkdir -p build && { cmake --preset default && cmake --build --preset default -j $(JOBS); } \
+	    > build/demo-build.log 2>&1 || { tail -40 build/demo-build.log; exit 1; }
 	@scripts/demo.sh build/default
 
 bench: deps

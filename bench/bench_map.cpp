@@ -1,7 +1,8 @@
 // Calibration models of the map control: the conversions that run for every
 // landmark, graticule point and mouse move (CalcLatitude + CalcLongitude and
 // CalcPixelCoords of a TGeoMap, 4096 points per iteration, one item = one
-// point with both coordinates), the model fits alone, and RecalcCalibration
+// point with both coordinates; CalcSubPixelCoords beside CalcPixelCoords as
+// <Model>ToSubPixel), the model fits alone, and RecalcCalibration
 // with full calibrations (200 quads, 25 lines of 10 points). Peers where one
 // does the same job: PROJ's +proj=mill behind the same axis-aligned pixel
 // mapping, and GeographicLib's UTMUPS behind the same affine grid mapping.
@@ -155,6 +156,17 @@ void ControlToPixel(benchmark::State& state, const TGeoMap& map, const std::vect
     Done(state);
 }
 
+void ControlToSubPixel(benchmark::State& state, const TGeoMap& map, const std::vector<Geo>& at) {
+    for (auto _ : state)
+        for (const Geo& g : at) {
+            double x = 0, y = 0;
+            benchmark::DoNotOptimize(map.CalcSubPixelCoords(g.lat, g.lon, x, y));
+            benchmark::DoNotOptimize(x);
+            benchmark::DoNotOptimize(y);
+        }
+    Done(state);
+}
+
 void Recalc(benchmark::State& state, TGeoMap& map) {
     for (auto _ : state)
         map.RecalcCalibration();
@@ -181,6 +193,10 @@ void ParabolicToPixel_cartaris(benchmark::State& state) {
     ControlToPixel(state, *MapWith(cmParabolicIp, Lines()), GraticulePositions());
 }
 
+void ParabolicToSubPixel_cartaris(benchmark::State& state) {
+    ControlToSubPixel(state, *MapWith(cmParabolicIp, Lines()), GraticulePositions());
+}
+
 void ParabolicRecalc_cartaris(benchmark::State& state) {
     Recalc(state, *MapWith(cmParabolicIp, Lines()));
 }
@@ -195,6 +211,10 @@ void BiquadToPixel_cartaris(benchmark::State& state) {
     ControlToPixel(state, *MapWith(cmBiquadraticPn, Quads()), Positions());
 }
 
+void BiquadToSubPixel_cartaris(benchmark::State& state) {
+    ControlToSubPixel(state, *MapWith(cmBiquadraticPn, Quads()), Positions());
+}
+
 void BiquadRecalc_cartaris(benchmark::State& state) {
     Recalc(state, *MapWith(cmBiquadraticPn, Quads()));
 }
@@ -207,6 +227,10 @@ void EquiRectToPixel_cartaris(benchmark::State& state) {
     ControlToPixel(state, *MapWith(cmEquiRect, Quads()), Positions());
 }
 
+void EquiRectToSubPixel_cartaris(benchmark::State& state) {
+    ControlToSubPixel(state, *MapWith(cmEquiRect, Quads()), Positions());
+}
+
 void EquiRectRecalc_cartaris(benchmark::State& state) {
     Recalc(state, *MapWith(cmEquiRect, Quads()));
 }
@@ -217,6 +241,10 @@ void ConicToGeo_cartaris(benchmark::State& state) {
 
 void ConicToPixel_cartaris(benchmark::State& state) {
     ControlToPixel(state, *MapWith(cmConicConformal, Quads()), Positions());
+}
+
+void ConicToSubPixel_cartaris(benchmark::State& state) {
+    ControlToSubPixel(state, *MapWith(cmConicConformal, Quads()), Positions());
 }
 
 void ConicRecalc_cartaris(benchmark::State& state) {
@@ -264,6 +292,10 @@ void MillerToGeo_cartaris(benchmark::State& state) {
 
 void MillerToPixel_cartaris(benchmark::State& state) {
     ControlToPixel(state, *MapWith(cmMillerCylindrical, MillerQuads()), MillerPositions());
+}
+
+void MillerToSubPixel_cartaris(benchmark::State& state) {
+    ControlToSubPixel(state, *MapWith(cmMillerCylindrical, MillerQuads()), MillerPositions());
 }
 
 void MillerRecalc_cartaris(benchmark::State& state) {
@@ -358,6 +390,10 @@ void UTMToPixel_cartaris(benchmark::State& state) {
     ControlToPixel(state, *MapWith(cmUTM, UTMQuads()), UTMPositions());
 }
 
+void UTMToSubPixel_cartaris(benchmark::State& state) {
+    ControlToSubPixel(state, *MapWith(cmUTM, UTMQuads()), UTMPositions());
+}
+
 void UTMToPixel_geographiclib(benchmark::State& state) {
     const auto map = MapWith(cmUTM, UTMQuads());
     for (auto _ : state)
@@ -422,19 +458,25 @@ void FitConic_cartaris(benchmark::State& state) {
 
 CARTARIS_BENCH(ParabolicToGeo_cartaris, "ParabolicToGeo/cartaris");
 CARTARIS_BENCH(ParabolicToPixel_cartaris, "ParabolicToPixel/cartaris");
+CARTARIS_BENCH(ParabolicToSubPixel_cartaris, "ParabolicToSubPixel/cartaris");
 CARTARIS_BENCH(BiquadToGeo_cartaris, "BiquadToGeo/cartaris");
 CARTARIS_BENCH(BiquadToPixel_cartaris, "BiquadToPixel/cartaris");
+CARTARIS_BENCH(BiquadToSubPixel_cartaris, "BiquadToSubPixel/cartaris");
 CARTARIS_BENCH(EquiRectToGeo_cartaris, "EquiRectToGeo/cartaris");
 CARTARIS_BENCH(EquiRectToPixel_cartaris, "EquiRectToPixel/cartaris");
+CARTARIS_BENCH(EquiRectToSubPixel_cartaris, "EquiRectToSubPixel/cartaris");
 CARTARIS_BENCH(ConicToGeo_cartaris, "ConicToGeo/cartaris");
 CARTARIS_BENCH(ConicToPixel_cartaris, "ConicToPixel/cartaris");
+CARTARIS_BENCH(ConicToSubPixel_cartaris, "ConicToSubPixel/cartaris");
 CARTARIS_BENCH(MillerToGeo_cartaris, "MillerToGeo/cartaris");
 CARTARIS_BENCH(MillerToGeo_proj, "MillerToGeo/proj");
 CARTARIS_BENCH(MillerToPixel_cartaris, "MillerToPixel/cartaris");
+CARTARIS_BENCH(MillerToSubPixel_cartaris, "MillerToSubPixel/cartaris");
 CARTARIS_BENCH(MillerToPixel_proj, "MillerToPixel/proj");
 CARTARIS_BENCH(UTMToGeo_cartaris, "UTMToGeo/cartaris");
 CARTARIS_BENCH(UTMToGeo_geographiclib, "UTMToGeo/geographiclib");
 CARTARIS_BENCH(UTMToPixel_cartaris, "UTMToPixel/cartaris");
+CARTARIS_BENCH(UTMToSubPixel_cartaris, "UTMToSubPixel/cartaris");
 CARTARIS_BENCH(UTMToPixel_geographiclib, "UTMToPixel/geographiclib");
 CARTARIS_BENCH(FitGratMat_cartaris, "FitGratMat/cartaris");
 CARTARIS_BENCH(FitBiquadratic_cartaris, "FitBiquadratic/cartaris");

@@ -7,6 +7,8 @@
 #include "Plt_files.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -21,6 +23,36 @@ constexpr int64_t ListedIndexFaults = 5;
 
 std::string Num(int64_t v) {
     return std::to_string(v);
+}
+
+// A box edge: the shortest text that reads back as the same value.
+std::string Edge(float v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// The box of a polygon item without points (90, -90, 180, -180).
+bool EmptyPolygonBox(const TgdbData& d) noexcept {
+    return d.LatLow == 90 && d.LatHigh == -90 && d.LongLow == 180 && d.LongHigh == -180;
+}
+
+// What is wrong with a record's box; "" when nothing is.
+std::string BoxFault(const TgdbData& d) {
+    const float e[4] = {d.LatLow, d.LatHigh, d.LongLow, d.LongHigh};
+    if (IsPolygonKind(d.ItemKind) && EmptyPolygonBox(d))
+        return {};
+    if (!std::all_of(std::begin(e), std::end(e), [](float v) { return std::isfinite(v); }))
+        return "not finite";
+    if (std::fabs(d.LatLow) > 90 || std::fabs(d.LatHigh) > 90 || std::fabs(d.LongLow) > 180 ||
+        std::fabs(d.LongHigh) > 180)
+        return "beyond 90 degrees of latitude or 180 of longitude";
+    if (d.LatLow > d.LatHigh)
+        return "its southern edge lies north of its northern edge";
+    if (d.LongLow > d.LongHigh)
+        return "its western edge lies east of its eastern edge";
+    if (d.ItemKind == gitTown && (d.LatLow != d.LatHigh || d.LongLow != d.LongHigh))
+        return "not one point, as a town's is";
+    return {};
 }
 
 class TChecker {
@@ -74,6 +106,7 @@ private:
             FSummarySize = ReadSummaryFile(Path(gfiSummary), [this](const uint8_t* p) {
                 FRecs.push_back(DecodeData(p));
                 FNameLengths.push_back(StoredNameLength(p));
+                FClosedBytes.push_back(StoredClosedByte(p));
             });
         } catch (const EInOutError&) {
             Problem(gftUnreadable, gfiSummary, "missing or unreadable");
@@ -124,6 +157,7 @@ private:
                         what + "name length " + Num(FNameLengths[r]) + " above " +
                             Num(static_cast<int64_t>(TgdbName::Capacity())),
                         entry);
+            CheckDomain(d, FClosedBytes[r], entry);
             if (CheckBlock(d, entry, what) && BlockLength(d) > 0)
                 blocks.emplace_back(d.BlobOffset, d.BlobOffset + BlockLength(d));
         }
@@ -135,6 +169,27 @@ private:
         }
         FReport.UnreferencedBytes =
             std::max<int64_t>(0, FReport.DataSize - HeaderSize - FReport.BlockBytes);
+    }
+
+    // The fields whose values have a meaning to the database: the kind, the
+    // box it searches and the Closed flag. (The name's length and the
+    // block's count and place have their own checks.)
+    void CheckDomain(const TgdbData& d, uint8_t ClosedByte, int64_t Entry) {
+        const std::string what =
+            "entry " + Num(Entry) + " (\"" + EscapeControls(d.Name.str()) + "\"): ";
+        if (d.ItemKind > gitUndefined) {
+            Problem(gftUnknownKind, gfiSummary,
+                    what + "kind " + Num(int64_t{d.ItemKind}) + " unknown", Entry);
+            return; // the rest of the record means nothing then
+        }
+        if (const std::string fault = BoxFault(d); !fault.empty())
+            Problem(gftBadBox, gfiSummary,
+                    what + "box (south " + Edge(d.LatLow) + ", north " + Edge(d.LatHigh) +
+                        ", west " + Edge(d.LongLow) + ", east " + Edge(d.LongHigh) + ") " + fault,
+                    Entry);
+        if (IsPolygonKind(d.ItemKind) && ClosedByte > 1)
+            Problem(gftBadClosedFlag, gfiSummary,
+                    what + "closed flag " + Num(int64_t{ClosedByte}) + ", not 0 or 1", Entry);
     }
 
     // Whether the record's block is held whole; records of the kinds that own
@@ -224,12 +279,44 @@ private:
     int64_t FSummarySize = 0;
     std::vector<TgdbData> FRecs;
     std::vector<uint8_t> FNameLengths; ///< as stored, in record order
+    std::vector<uint8_t> FClosedBytes; ///< as stored, in record order
 };
 
 } // namespace
 
 TgdbCheckReport CheckGeoDB(const std::string& Base) {
     return TChecker(Base).Run();
+}
+
+std::string EscapeControls(std::string_view Utf8) {
+    std::string out;
+    out.reserve(Utf8.size());
+    auto hex = [&out](unsigned v) {
+        static constexpr char digits[] = "0123456789abcdef";
+        out += "\\x";
+        out += digits[v >> 4];
+        out += digits[v & 15];
+    };
+    for (std::size_t i = 0; i < Utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(Utf8[i]);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c < 0x20 || c == 0x7f)
+            hex(c);
+        else if (c == 0xc2 && i + 1 < Utf8.size() &&
+                 static_cast<unsigned char>(Utf8[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(Utf8[i + 1]) <= 0x9f)
+            hex(static_cast<unsigned char>(Utf8[++i])); // U+0080..U+009F
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
 }
 
 } // namespace cartaris

@@ -48,6 +48,14 @@ enum TgdbFault : uint8_t {
     gftIndexTwice,        ///< an index names a record a second time
     gftIndexKey,          ///< an index entry's key is not its record's
     gftIndexOrder,        ///< an index entry's key is below the one before it
+    gftUnknownKind,       ///< an item kind above gitUndefined
+    /// A box edge that is not finite or lies beyond ±90° (latitudes) or ±180°
+    /// (longitudes), a southern edge north of the northern one or a western
+    /// edge east of the eastern one, or a town's box that is not one point. A
+    /// polygon item may hold the inverted box of an item without points (90,
+    /// -90, 180, -180).
+    gftBadBox,
+    gftBadClosedFlag, ///< a polygon item's Closed byte neither 0 nor 1
     /// A garbage collection reached its commit and was cut short; the files
     /// checked are the ones completing it puts in place.
     gftPendingCollection,
@@ -72,6 +80,9 @@ constexpr bool OpeningRepairs(TgdbFault Fault) noexcept {
     case gftNegativeCount:
     case gftNoBlock:
     case gftBlockOutside:
+    case gftUnknownKind:
+    case gftBadBox:
+    case gftBadClosedFlag:
         return false;
     default:
         return true;
@@ -127,13 +138,24 @@ struct TgdbCheckReport {
 /// Checks the files of the database at the base path Base (Base + ".nrvgds"
 /// and so on; nothing is removed from it, so TGeoDB::DBName's value serves)
 /// against the invariants of the format: record and index lengths, unique
-/// positive identifiers no greater than HighestID, name lengths, blocks
-/// inside the data file, and indexes that are sorted permutations holding
-/// their records' keys. Every file is opened for reading only, none is
-/// created or changed, and nothing is repaired. A garbage collection that
-/// reached its commit is reported (gftPendingCollection), and the files it
-/// puts in place are checked, as opening will find them. Missing or
+/// positive identifiers no greater than HighestID, the domain of every field
+/// that has one (name length, kind, box, Closed byte, point count or BLOB
+/// size), blocks inside the data file, and indexes that are sorted
+/// permutations holding their records' keys. ClassFlag, Tag, StateFlag,
+/// Altitude and Date are the host's and take any value. The problems of a
+/// kind, a box or a Closed byte name the item as `entry N ("name"): `, the
+/// name escaped by EscapeControls. Every file is opened for reading only,
+/// none is created or changed, and nothing is repaired. A garbage collection
+/// that reached its commit is reported (gftPendingCollection), and the files
+/// it puts in place are checked, as opening will find them. Missing or
 /// unreadable files are problems, not errors; throws only std::bad_alloc.
 CARTARIS_API TgdbCheckReport CheckGeoDB(const std::string& Base);
+
+/// Text as a report prints it on one line: the control characters
+/// (U+0000..U+001F, U+007F..U+009F) as \t, \n, \r or \xNN, and the
+/// backslash as \\; everything else (UTF-8) as it stands. A name from a
+/// damaged record cannot break the line it is printed on, and the text reads
+/// back unambiguously.
+CARTARIS_API std::string EscapeControls(std::string_view Utf8);
 
 } // namespace cartaris

@@ -105,6 +105,10 @@ uint8_t StoredNameLength(const uint8_t* p) noexcept {
     return p[4];
 }
 
+uint8_t StoredClosedByte(const uint8_t* p) noexcept {
+    return p[116];
+}
+
 void EncodeHeader(const TgdbSystemData& h, uint8_t* p) noexcept {
     std::memset(p, 0, HeaderSize);
     PutI32(p + 0, h.HighestID);

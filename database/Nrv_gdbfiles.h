@@ -44,6 +44,9 @@ TgdbData DecodeData(const uint8_t* p);
 /// The name's length byte of an encoded record as it stands (DecodeData cuts
 /// a longer one to 59).
 uint8_t StoredNameLength(const uint8_t* p) noexcept;
+/// The Closed byte of an encoded record as it stands (DecodeData reads any
+/// byte but 0 as true).
+uint8_t StoredClosedByte(const uint8_t* p) noexcept;
 /// 260 bytes.
 void EncodeHeader(const TgdbSystemData& h, uint8_t* p) noexcept;
 TgdbSystemData DecodeHeader(const uint8_t* p);

@@ -58,6 +58,31 @@ bool NameMatches(std::string_view Pattern, std::string_view Name) noexcept {
 
 } // namespace
 
+bool GdbNameMatches(std::string_view Pattern, std::string_view Name) noexcept {
+    // Greedy with one step back: on a mismatch, the last '*' takes one more
+    // character. Linear in practice, quadratic at worst.
+    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+    while (n < Name.size()) {
+        if (p < Pattern.size() && Pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < Pattern.size() &&
+                   (Pattern[p] == '?' || FoldCase(static_cast<unsigned char>(Pattern[p])) ==
+                                             FoldCase(static_cast<unsigned char>(Name[n])))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < Pattern.size() && Pattern[p] == '*')
+        ++p;
+    return p == Pattern.size();
+}
+
 int32_t TGeoDB::SearchData(const TgdbName& Name, TgdbItem ItemType, int32_t StartSearchAt,
                            uint8_t ClassNumber) const {
     for (int32_t e = std::max(StartSearchAt, 1); e <= FNumSumItems; ++e) {

@@ -234,6 +234,12 @@ CARTARIS_API std::string GeoLatitude(double Latit, TDegreeFormat Format, int32_t
 /// A longitude limited to -180..180, followed by " W" (negative) or " E".
 CARTARIS_API std::string GeoLongitude(double Longit, TDegreeFormat Format, int32_t Decimals);
 
+/// Whether a name matches a pattern, both in the single-byte code page (as
+/// TgdbName::bytes() holds them), ignoring case as SearchData does: '*'
+/// stands for any run of characters and '?' for any one character, anywhere
+/// in the pattern. For hosts that search names more freely than SearchData.
+CARTARIS_API bool GdbNameMatches(std::string_view Pattern, std::string_view Name) noexcept;
+
 /// The header of the database named DBName (any extension is removed), read
 /// from its data file without opening the database. Throws EInOutError when
 /// the data file cannot be read or is shorter than the 260-byte header.

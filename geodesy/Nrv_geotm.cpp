@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 // The public conversions get a second build for CPUs with FMA and AVX2
 // (CARTARIS_CLONES); the two builds agree to the last bit or two (fused
@@ -23,7 +24,8 @@ namespace cartaris {
 
 namespace {
 
-constexpr double kRad = std::numbers::pi / 180.0;
+constexpr double kPi = std::numbers::pi;
+constexpr double kRad = kPi / 180.0;
 // Reciprocals of the series' factorials: multiplying is several times cheaper
 // than dividing and changes only the last bit of terms far below the result.
 constexpr double r6 = 1.0 / 6.0, r24 = 1.0 / 24.0, r120 = 1.0 / 120.0, r720 = 1.0 / 720.0,
@@ -312,6 +314,130 @@ void UPSToLatLong(double Easting, double Northing, bool South, TGeoEllipsoid Ell
     if (South)
         Latitude = -Latitude;
     Longitude = (South ? std::atan2(x, y) : std::atan2(x, -y)) * kDeg;
+}
+
+bool TMInDomain(double Phi, double Lambda, double Lambda0) noexcept {
+    // The slack (6 µm on the equator) lets 6° pass however it was turned into
+    // radians.
+    return std::fabs(Phi) <= kPi / 2.0 &&
+           std::fabs(Lambda - Lambda0) <= TMMaxLongitudeOffset + 1e-12;
+}
+
+bool TMGridInDomain(double x, double y, TGeoEllipsoid Ellipsoid) noexcept {
+    const TTMCoeffs& k = CoeffsOf(Ellipsoid);
+    // Generous bounds of the strip's image (its widest point, on the equator,
+    // is a·artanh(sin 6°) from the meridian); they keep the series away from
+    // arguments where they mean nothing.
+    if (!(std::fabs(x) <= 2.0 * k.a * TMMaxLongitudeOffset && std::fabs(y) <= k.a * kPi / 2.0))
+        return false;
+    double phi, lambda;
+    TMInverse(k, x, y, 0.0, phi, lambda);
+    // Within the pole and the offset up to the 1 mm that the series may be
+    // off (at the pole itself they overshoot by a rounding), measured along
+    // the meridian and the parallel (a bounds their radii from above).
+    if (!((std::fabs(phi) - kPi / 2.0) * k.a <= 1e-3))
+        return false;
+    if ((std::fabs(lambda) - TMMaxLongitudeOffset) * k.a * std::cos(phi) > 1e-3)
+        return false;
+    // Far outside, the inverse series can land anywhere, also within the
+    // strip; projecting back exposes that.
+    double x2, y2;
+    TMForward(k, phi, lambda, x2, y2);
+    return std::hypot(x2 - x, y2 - y) <= 2e-3;
+}
+
+namespace {
+
+bool Within(const TGridLimits& l, double e, double n) noexcept {
+    return e >= l.MinEasting && e <= l.MaxEasting && n >= l.MinNorthing && n <= l.MaxNorthing;
+}
+
+// Index of a band letter, 0 for C to 19 for X; -1 for anything else.
+int BandIndex(char band) noexcept {
+    if (band < 'C' || band > 'X' || band == 'I' || band == 'O')
+        return -1;
+    return band - 'C' - (band > 'I' ? 1 : 0) - (band > 'O' ? 1 : 0);
+}
+
+char Upper(char c) noexcept {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// "n", "s", "north", "south" in any case: the hemisphere, south when true.
+std::optional<bool> Hemisphere(std::string_view t) noexcept {
+    auto is = [t](std::string_view word) {
+        if (t.size() != word.size())
+            return false;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (Upper(t[i]) != word[i])
+                return false;
+        return true;
+    };
+    if (is("N") || is("NORTH"))
+        return false;
+    if (is("S") || is("SOUTH"))
+        return true;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool UTMInDomain(double Easting, double Northing, bool South, TGeoEllipsoid Ellipsoid) noexcept {
+    if (!Within(UTMLimits(South), Easting, Northing))
+        return false;
+    const double y = South ? Northing - UTMFalseNorthingSouth : Northing;
+    return TMGridInDomain((Easting - UTMFalseEasting) / UTMScaleFactor, y / UTMScaleFactor,
+                          Ellipsoid);
+}
+
+bool UPSInDomain(double Easting, double Northing, bool South) noexcept {
+    return Within(UPSLimits(South), Easting, Northing);
+}
+
+bool DecodeUTMZone(std::string_view Text, int32_t& Zone, bool& South, char& Band) noexcept {
+    std::size_t digits = 0;
+    while (digits < Text.size() && digits < 3 && Text[digits] >= '0' && Text[digits] <= '9')
+        ++digits;
+    if (digits > 2)
+        return false;
+    Zone = 0;
+    for (std::size_t i = 0; i < digits; ++i)
+        Zone = Zone * 10 + (Text[i] - '0');
+    if (digits > 0 && (Zone < 1 || Zone > 60))
+        return false;
+    const std::string_view rest = Text.substr(digits);
+    Band = ' ';
+    if (const auto south = Hemisphere(rest)) {
+        South = *south;
+        return true;
+    }
+    // A band letter, which needs a zone: UPS has bands of its own (A, B, Y, Z).
+    if (digits == 0 || rest.size() != 1 || BandIndex(Upper(rest[0])) < 0)
+        return false;
+    Band = Upper(rest[0]);
+    South = Band < 'N';
+    return true;
+}
+
+std::string EncodeUTMZone(int32_t Zone, bool South) {
+    if (Zone < 0 || Zone > 60)
+        return {};
+    std::string s;
+    if (Zone > 0) {
+        s += static_cast<char>('0' + Zone / 10);
+        s += static_cast<char>('0' + Zone % 10);
+    }
+    s += South ? 's' : 'n';
+    return s;
+}
+
+bool UTMBandContains(char Band, double Latitude) noexcept {
+    const int i = BandIndex(Band);
+    if (i < 0)
+        return false;
+    const double south = -80.0 + 8.0 * i;
+    const double north = i == 19 ? 84.0 : south + 8.0;
+    return Latitude >= south - UTMBandTolerance && Latitude <= north + UTMBandTolerance;
 }
 
 } // namespace cartaris

@@ -5,14 +5,22 @@
 #include "Nrv_gmtypes.h"
 #include "Nrv_streams.h"
 #include "Nrv_stringl.h"
+#include "Plt_files.h"
 #include "Plt_rtl.h"
 #include "Plt_streams.h"
 #include "Plt_textfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <span>
+#include <string>
 
 namespace cartaris {
 
@@ -51,13 +59,19 @@ std::string LineValueText(double v) {
     return text;
 }
 
-template <class WriteLine>
-void WriteSection(WriteLine&& writeLn, bool WriteHeader, bool StreamForm, const std::string& DataID,
-                  const TCalibData& Cal, TCalibModel Model) {
+// The lines before a section's header line: the XML declaration (at the top
+// of a file only), an empty line and the comment naming the section.
+template <class WriteLine> void WritePreamble(WriteLine&& writeLn, bool WriteHeader) {
     if (WriteHeader)
         writeLn("<?xml version=\"1.0\"?>");
     writeLn("");
     writeLn("<!-- TGeoMap Calibration / Korvellum -->");
+}
+
+// The section itself, from its header line to "</geomap>".
+template <class WriteLine>
+void WriteBody(WriteLine&& writeLn, bool StreamForm, const std::string& DataID,
+               const TCalibData& Cal, TCalibModel Model) {
     const std::string_view modelName =
         Model <= cmUndefined ? CalibModelNames[Model] : CalibModelNames[cmUndefined];
     writeLn("<geomap sig=\"Korvellum\" vers=\"1.0\" id=\"" + DataID + "\" model=\"" +
@@ -301,14 +315,165 @@ detail::TCalHeaderSink ParseCalibDataSink(TCalibData& CalData, TCalibModel& CalM
 
 void WriteRawCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID,
                                   const TCalibData& CalData, TCalibModel CalModel) {
-    WriteSection([&F](std::string_view s) { F.WriteLn(s); }, WriteHeader, false, DataID, CalData,
-                 CalModel);
+    const auto writeLn = [&F](std::string_view s) { F.WriteLn(s); };
+    WritePreamble(writeLn, WriteHeader);
+    WriteBody(writeLn, false, DataID, CalData, CalModel);
 }
 
 void WriteRawCalDataToStream(TStream& OutStream, const std::string& DataID,
                              const TCalibData& CalData, TCalibModel CalModel) {
-    WriteSection([&OutStream](std::string_view s) { WriteLnStream(OutStream, s); }, true, true,
-                 DataID, CalData, CalModel);
+    const auto writeLn = [&OutStream](std::string_view s) { WriteLnStream(OutStream, s); };
+    WritePreamble(writeLn, true);
+    WriteBody(writeLn, true, DataID, CalData, CalModel);
+}
+
+namespace {
+
+// Where a line of a text file begins and ends (LF, CR LF or a lone CR, as
+// the text files read them), in bytes.
+struct TLineSpan {
+    std::size_t Begin = 0, End = 0, Next = 0; // End: before its line end
+};
+
+TLineSpan LineAt(std::string_view Bytes, std::size_t Begin) {
+    TLineSpan l{Begin, Begin, Begin};
+    const std::size_t stop = Bytes.find_first_of("\r\n", Begin);
+    if (stop == std::string_view::npos) {
+        l.End = l.Next = Bytes.size();
+        return l;
+    }
+    l.End = stop;
+    l.Next = stop + 1;
+    if (Bytes[stop] == '\r' && l.Next < Bytes.size() && Bytes[l.Next] == '\n')
+        ++l.Next;
+    return l;
+}
+
+// Position of the ASCII text Needle (lower case) in Bytes from From on,
+// regardless of ASCII case; npos when it is not there.
+std::size_t FindNoCase(std::string_view Bytes, std::string_view Needle, std::size_t From) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::size_t i = From; i + Needle.size() <= Bytes.size(); ++i) {
+        std::size_t k = 0;
+        while (k < Needle.size() && lower(Bytes[i + k]) == Needle[k])
+            ++k;
+        if (k == Needle.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string ReadWholeFile(const std::string& Path) {
+    TFileStream f(Path, fmOpenRead);
+    std::string bytes(static_cast<std::size_t>(f.Size()), '\0');
+    f.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return bytes;
+}
+
+// Puts Bytes into Path through a new file in the same folder that is then
+// renamed over it, so that Path holds the old or the new text whatever
+// happens meanwhile. An existing file's permissions carry over.
+void ReplaceFileContents(const std::string& Path, std::string_view Bytes) {
+    struct stat st {};
+    const bool existed = ::stat(Path.c_str(), &st) == 0;
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tmp = Path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 99))
+            throw EInOutError("cannot create", tmp, errno);
+    }
+    if (existed)
+        (void)::fchmod(fd, st.st_mode & 07777); // best effort: some file systems have no modes
+    int err = 0;
+    for (std::size_t done = 0; err == 0 && done < Bytes.size();) {
+        const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+        if (n >= 0)
+            done += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            err = errno;
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), Path.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        throw EInOutError("cannot write", Path, err);
+    }
+}
+
+} // namespace
+
+void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& DataID,
+                                const TCalibData& CalData, TCalibModel CalModel) {
+    // Through a symbolic link the file it points to is changed, not the link.
+    std::string path = FName;
+    if (char* real = ::realpath(FName.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    const std::string old = FileExists(path) ? ReadWholeFile(path) : std::string();
+    if (old.find('\0') != std::string::npos)
+        throw EInOutError("cannot write a calibration into", FName, "it is not a text file");
+
+    // The new text in the file's own encoding and line ends.
+    const bool utf8 = old.starts_with("\xEF\xBB\xBF");
+    std::string eol = "\r\n";
+    if (const TLineSpan first = LineAt(old, 0); first.Next > first.End)
+        eol = old.substr(first.End, first.Next - first.End);
+    std::string text;
+    const auto writeLn = [&](std::string_view line) {
+        text += utf8 ? std::string(line) : Utf8ToWin1252(line);
+        text += eol;
+    };
+
+    if (old.empty()) {
+        WritePreamble(writeLn, true);
+        WriteBody(writeLn, false, DataID, CalData, CalModel);
+        ReplaceFileContents(path, text);
+        return;
+    }
+
+    // The section a reader finds under this identifier: its header line, as
+    // FindCalHeader matches it, but with the identifier compared exactly (''
+    // names only a section without one).
+    const std::string id = LowerCase(TrimBlanks(DataID));
+    for (TLineSpan l = LineAt(old, utf8 ? 3 : 0); l.Begin < old.size(); l = LineAt(old, l.Next)) {
+        const std::string_view raw = std::string_view(old).substr(l.Begin, l.End - l.Begin);
+        detail::TCalHeader header;
+        if (!detail::ParseCalHeaderLine(utf8 ? std::string(raw) : Win1252ToUtf8(raw), header) ||
+            header.Id != id)
+            continue;
+        // Replace from "<geomap" to the end of "</geomap>": whatever stands
+        // around the two tags on their lines, and the line end, stays. An end
+        // that only comes after the start of another section is not this
+        // section's: replacing up to it would take that section along.
+        const std::size_t from = l.Begin + FindNoCase(raw, "<geomap", 0);
+        const std::size_t endTag = FindNoCase(old, "</geomap>", from);
+        std::size_t next = std::string::npos;
+        for (std::string_view start : {"<geomap", "<gmlandmarks", "<lmsymbols"})
+            next = std::min(next, FindNoCase(old, start, from + 1));
+        if (endTag == std::string::npos || next < endTag)
+            throw EInOutError("cannot write a calibration into", FName,
+                              "its section \"" + DataID + "\" has no </geomap>");
+        WriteBody(writeLn, false, DataID, CalData, CalModel);
+        text.resize(text.size() - eol.size());
+        const std::size_t to = endTag + std::string_view("</geomap>").size();
+        ReplaceFileContents(path, old.substr(0, from) + text + old.substr(to));
+        return;
+    }
+
+    // No such section: append one, after a line end the file may lack.
+    std::string joined = old;
+    if (joined.back() != '\n' && joined.back() != '\r')
+        joined += eol;
+    WritePreamble(writeLn, false);
+    WriteBody(writeLn, false, DataID, CalData, CalModel);
+    ReplaceFileContents(path, joined + text);
 }
 
 bool ParseCalibData(const std::string& FName, const std::string& DataID, TCalibData& CalData,

@@ -62,6 +62,25 @@ CARTARIS_API void WriteRawCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader,
 CARTARIS_API void WriteRawCalDataToStream(TStream& OutStream, const std::string& DataID,
                                           const TCalibData& CalData, TCalibModel CalModel);
 
+/// Writes the calibration section DataID for CalData under CalModel into the
+/// file FName and keeps every other byte of it: the section whose header
+/// carries that identifier (compared as the readers do, but exactly: ''
+/// names only a section without one; the first of several) is replaced from
+/// "<geomap" to "</geomap>", or, when there is none, a section is appended.
+/// The new text takes the file's line ends (those of its first line) and
+/// encoding (UTF-8 after a byte-order mark, else Windows-1252) and the text
+/// writer's layout; a missing or empty file gets what
+/// WriteRawCalDataToOpenXMLFile writes with the XML declaration. The file is
+/// written as a new file in its folder that is then renamed over it (through
+/// a symbolic link, over the file it points to), so it holds the old or the
+/// new text whatever happens; its permissions carry over.
+///
+/// Throws EInOutError when the file cannot be read or written, is not a text
+/// file (it holds NUL bytes), or holds the section without its "</geomap>";
+/// the file is then unchanged.
+CARTARIS_API void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& DataID,
+                                             const TCalibData& CalData, TCalibModel CalModel);
+
 /// Reads the calibration section DataID (compared without regard to ASCII
 /// case; '' takes the first section) of the file FName into CalData and
 /// CalModel, touching no control.

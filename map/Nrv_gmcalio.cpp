@@ -10,9 +10,13 @@
 
 namespace cartaris {
 
-void TGeoMap::WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID) {
+void TGeoMap::PrepareCalDataForWriting() {
     CalcExtentsAndResolution();
     FCalib.FCalibData.MapFName = FImage.FMapImgName;
+}
+
+void TGeoMap::WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID) {
+    PrepareCalDataForWriting();
     WriteRawCalDataToOpenXMLFile(F, WriteHeader, DataID, FCalib.FCalibData, FCalib.FCalibModel);
 }
 
@@ -25,9 +29,13 @@ void TGeoMap::SaveCalDataAsXML(const std::string& FileName, const std::string& D
 }
 
 void TGeoMap::SaveCalDataAsXML(TStream& OutStream, const std::string& DataID) {
-    CalcExtentsAndResolution();
-    FCalib.FCalibData.MapFName = FImage.FMapImgName;
+    PrepareCalDataForWriting();
     WriteRawCalDataToStream(OutStream, DataID, FCalib.FCalibData, FCalib.FCalibModel);
+}
+
+void TGeoMap::SaveCalDataIntoXML(const std::string& FileName, const std::string& DataID) {
+    PrepareCalDataForWriting();
+    WriteRawCalDataIntoXMLFile(FileName, DataID, FCalib.FCalibData, FCalib.FCalibModel);
 }
 
 namespace {

@@ -205,6 +205,23 @@ void TGeoMap::AdoptMapImage(const std::string& Name) {
     FView.FTopLeft = TPoint{0, 0};
 }
 
+namespace {
+
+enum class TMapImgType { None, Jpeg, Bmp };
+
+TMapImgType MapImgType(const std::string& FileName) {
+    const std::string ext = LowerCase(ExtractFileExt(FileName));
+    if (ext == ".jpg" || ext == ".jpeg")
+        return TMapImgType::Jpeg;
+    return ext == ".bmp" ? TMapImgType::Bmp : TMapImgType::None;
+}
+
+} // namespace
+
+bool TGeoMap::CanLoadMapImg(const std::string& FileName) {
+    return MapImgType(FileName) != TMapImgType::None;
+}
+
 void TGeoMap::SetMapImgName(const std::string& Value) {
     std::string fileName = Value;
     if (OnMapImageRequest)
@@ -222,8 +239,8 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
         return;
     }
 
-    const std::string ext = LowerCase(ExtractFileExt(fileName));
-    if (ext == ".jpg" || ext == ".jpeg") {
+    const TMapImgType type = MapImgType(fileName);
+    if (type == TMapImgType::Jpeg) {
         TJPEGImage jpeg;
         jpeg.OnProgress = OnDataLoading;
         jpeg.LoadFromFile(fileName);
@@ -233,7 +250,7 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
         if (const std::string e = MapImageSizeError(jpeg.Width(), jpeg.Height()); !e.empty())
             throw ENRVGeoMapError(ComponentMessage(e));
         FImage.GrafBmp->Assign(jpeg); // decoded into a new picture that replaces the old one
-    } else if (ext == ".bmp") {
+    } else if (type == TMapImgType::Bmp) {
         FImage.GrafBmp->OnProgress = OnDataLoading;
         try {
             FImage.GrafBmp->LoadFromFile(fileName);

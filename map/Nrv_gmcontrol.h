@@ -146,6 +146,9 @@ public:
     /// bitmap keeps its picture). Throws the platform's file and image errors
     /// for unreadable files.
     void SetMapImgName(const std::string& Value);
+    /// Whether SetMapImgName loads a file of this name, judged by its
+    /// extension in any case: .jpg and .jpeg (JPEG) and .bmp (BMP).
+    static bool CanLoadMapImg(const std::string& FileName);
     /// The map image at full resolution.
     const TBitmap& MapBitmap() const noexcept { return *FImage.GrafBmp; }
     /// Takes a copy of Value as the map image, named "$unknown$"; the same
@@ -236,6 +239,16 @@ public:
     /// (0, 0) under any model but cmUTM.
     [[nodiscard]] bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& x,
                                           int32_t& y) const noexcept;
+    /// The continuous pixel of a position: CalcPixelCoords without rounding
+    /// (an addition beside the integer conversion, for residuals and for
+    /// placing things finer than a pixel). False, with x and y unchanged,
+    /// wherever CalcPixelCoords is false.
+    [[nodiscard]] bool CalcSubPixelCoords(double Lat, double Long, double& x,
+                                          double& y) const noexcept;
+    /// CalcPixelCoordsUTM without rounding; false with (0, 0) under any model
+    /// but cmUTM and when the pixel would not be finite.
+    [[nodiscard]] bool CalcSubPixelCoordsUTM(double Northing, double Easting, double& x,
+                                             double& y) const noexcept;
     /// Image row where the line of constant northing crosses column x (0 when
     /// the calibration cannot tell). Does not look at the model.
     int32_t CalcUTMyFromNorthingX(double Northing, int32_t x) const noexcept;
@@ -266,6 +279,11 @@ public:
     void SaveCalDataAsXML(const std::string& FileName, const std::string& DataID);
     /// Writes one section at the stream's position.
     void SaveCalDataAsXML(TStream& OutStream, const std::string& DataID);
+    /// Writes the calibration as section DataID into FileName, replacing the
+    /// section of that identifier or appending one and keeping the rest of
+    /// the file byte for byte (WriteRawCalDataIntoXMLFile); corners,
+    /// resolution and map name as SaveCalDataAsXML. Throws EInOutError.
+    void SaveCalDataIntoXML(const std::string& FileName, const std::string& DataID);
     /// Reads the section DataID ('' for the first) from the file's position.
     /// False when no such section exists; otherwise the result of
     /// RecalcGratMat (true only for a usable parabolic calibration). Throws
@@ -350,6 +368,9 @@ private:
     bool ReadCalSectionBody(const TCalBodyReader& ReadBody);
     /// The model fit of the recalculation sequence, for the current model.
     void FitCalibModel();
+    /// What every writer does first: current corners and resolution, and
+    /// the map name from MapImgFile.
+    void PrepareCalDataForWriting();
     /// "Component \"<Name>\": " + Text, the form of every error message.
     std::string ComponentMessage(const std::string& Text) const;
     /// Copies the image into GrafBmp after the size check, then takes over

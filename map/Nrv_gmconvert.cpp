@@ -92,6 +92,35 @@ bool TGeoMap::CalcPixelCoordsUTM(double Northing, double Easting, int32_t& x,
     return AffinePixel(FCalib.FEquRectSPPL, Northing, Easting, x, y);
 }
 
+bool TGeoMap::CalcSubPixelCoords(double Lat, double Long, double& x, double& y) const noexcept {
+    switch (FCalib.FCalibModel) {
+    case cmParabolicIp:
+        return ParabolicSubPixel(FCalib.FGratMat, Lat, Long, x, y);
+    case cmBiquadraticPn:
+        return BiquadSubPixel(FCalib.FCalParsSPPL, Lat, Long, x, y);
+    case cmConicConformal:
+        return ConicSubPixel(FCalib.FConicPars, Lat, Long, x, y);
+    case cmMillerCylindrical:
+        return MillerSubPixel(FCalib.FMillercylPar, Lat, Long, x, y);
+    case cmEquiRect:
+        return AffineSubPixel(FCalib.FEquRectSPPL, Lat, Long, x, y);
+    case cmUTM:
+        return UTMLatLongToSubPixel(FCalib.FEquRectSPPL, Lat, Long, FCalib.FCalibData.Ellipsoid, x,
+                                    y);
+    default:
+        return false;
+    }
+}
+
+bool TGeoMap::CalcSubPixelCoordsUTM(double Northing, double Easting, double& x,
+                                    double& y) const noexcept {
+    x = 0.0;
+    y = 0.0;
+    if (FCalib.FCalibModel != cmUTM)
+        return false;
+    return AffineSubPixel(FCalib.FEquRectSPPL, Northing, Easting, x, y);
+}
+
 int32_t TGeoMap::CalcUTMyFromNorthingX(double Northing, int32_t x) const noexcept {
     int32_t row = 0; // stays 0 when the calibration cannot tell
     (void)UTMRowFromNorthing(FCalib.FEquRectSPPL, Northing, x, row);

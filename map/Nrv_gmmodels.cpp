@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace cartaris {
 
@@ -23,13 +26,28 @@ int32_t ClampCount(int32_t n, int32_t capacity) noexcept {
     return std::clamp(n, int32_t{0}, capacity);
 }
 
-// Rounds a computed pixel into x, y; false, leaving them alone, when it is
-// not a finite number (a NaN position, or parameters fitted to absurd data).
-bool SetPixel(double fx, double fy, int32_t& x, int32_t& y) noexcept {
-    if (!std::isfinite(fx) || !std::isfinite(fy))
+// A pixel as a model computes it, before rounding.
+struct TSubPixel {
+    double X = 0.0, Y = 0.0;
+};
+
+// Stores a computed pixel into x, y, rounded for integer pixels; false,
+// leaving them alone, when it is not a finite number (a NaN position, or
+// parameters fitted to absurd data). The conversions of both kinds share
+// their formulas through these, inside the unit, where they inline.
+bool StorePixel(TSubPixel p, double& x, double& y) noexcept {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y))
         return false;
-    x = Rnd(fx);
-    y = Rnd(fy);
+    x = p.X;
+    y = p.Y;
+    return true;
+}
+
+bool StorePixel(TSubPixel p, int32_t& x, int32_t& y) noexcept {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+        return false;
+    x = Rnd(p.X);
+    y = Rnd(p.Y);
     return true;
 }
 
@@ -383,6 +401,158 @@ void FitMillerCyl(const TCalibData& Cal, TMillerPars& Par) {
     Par[2] = d;
 }
 
+namespace {
+
+// Rank of the design matrix of an affine (Degree 1: 1, u, v) or biquadratic
+// (Degree 2: also u², u·v, v²) fit over n points, in the centred and scaled
+// coordinates the fits solve in, where every entry lies within ±1: Gaussian
+// elimination with complete pivoting, pivots below 1e-9 counting as zero.
+template <class In1, class In2> int32_t DesignRank(int32_t n, int32_t Degree, In1 in1, In2 in2) {
+    const int32_t m = Degree == 2 ? 6 : 3;
+    const TAxisScale su = MakeScale(n, in1);
+    const TAxisScale sv = MakeScale(n, in2);
+    std::vector<std::array<double, 6>> a(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const double u = su(in1(i + 1)), v = sv(in2(i + 1));
+        a[static_cast<std::size_t>(i)] = {1.0, u, v, u * u, u * v, v * v};
+    }
+    int32_t rank = 0;
+    for (int32_t k = 0; k < m && k < n; ++k) {
+        std::size_t pr = 0, pc = 0;
+        double pivot = 0.0;
+        for (std::size_t r = static_cast<std::size_t>(k); r < a.size(); ++r)
+            for (std::size_t c = static_cast<std::size_t>(k); c < static_cast<std::size_t>(m); ++c)
+                if (std::fabs(a[r][c]) > pivot) {
+                    pivot = std::fabs(a[r][c]);
+                    pr = r;
+                    pc = c;
+                }
+        if (!(pivot > 1e-9))
+            break;
+        const auto kk = static_cast<std::size_t>(k);
+        std::swap(a[kk], a[pr]);
+        for (auto& row : a)
+            std::swap(row[kk], row[pc]);
+        for (std::size_t r = kk + 1; r < a.size(); ++r) {
+            const double f = a[r][kk] / a[kk][kk];
+            for (std::size_t c = kk; c < static_cast<std::size_t>(m); ++c)
+                a[r][c] -= f * a[kk][c];
+        }
+        ++rank;
+    }
+    return rank;
+}
+
+// How many of the n points differ from every point before them.
+template <class Same> int32_t CountDistinct(int32_t n, Same same) {
+    int32_t count = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        bool seen = false;
+        for (int32_t j = 1; j < i && !seen; ++j)
+            seen = same(i, j);
+        count += !seen;
+    }
+    return count;
+}
+
+template <class Get> bool AllEqual(int32_t n, Get get) {
+    for (int32_t i = 2; i <= n; ++i)
+        if (get(i) != get(1))
+            return false;
+    return true;
+}
+
+std::string ParabolicShortfall(const TCalibData& Cal) {
+    int32_t parallels = 0, meridians = 0;
+    for (int32_t r = 1; r <= ClampCount(Cal.NumCalLines, gmMaxCalLines); ++r) {
+        const TCalibLine& line = Cal.CalLines[r];
+        const bool parallel = line.LineType == gtlParallel;
+        // A parabola through points of one column (one row for a meridian)
+        // is not determined.
+        const int32_t distinct =
+            CountDistinct(ClampCount(line.NumPoints, gmMaxLinePoints), [&](int32_t i, int32_t j) {
+                const TPoint &p = line.CalPoints[i], &q = line.CalPoints[j];
+                return parallel ? p.X == q.X : p.Y == q.Y;
+            });
+        if (distinct >= 3)
+            ++(parallel ? parallels : meridians);
+    }
+    if (parallels >= 2 && meridians >= 2)
+        return {};
+    return "needs two parallels and two meridians with three points each (at three different "
+           "columns on a parallel, rows on a meridian), has " +
+           std::to_string(parallels) + " and " + std::to_string(meridians);
+}
+
+} // namespace
+
+std::string CalibDataShortfall(const TCalibData& Cal, TCalibModel Model) {
+    if (Model == cmParabolicIp)
+        return ParabolicShortfall(Cal);
+    if (Model > cmUTM)
+        return "no calibration model is selected";
+    const int32_t n = ClampCount(Cal.NumCalQuads, gmMaxCalQuads);
+    const auto& q = Cal.CalQuads;
+    for (int32_t i = 1; i <= n; ++i)
+        if (!std::isfinite(q[i].Latitude) || !std::isfinite(q[i].Longitude))
+            return "control point " + std::to_string(i) + " is not a finite position";
+
+    const int32_t needed = Model == cmBiquadraticPn ? 6 : 3;
+    const int32_t distinct =
+        std::min(CountDistinct(n,
+                               [&q](int32_t i, int32_t j) {
+                                   return q[i].MapX == q[j].MapX && q[i].MapY == q[j].MapY;
+                               }),
+                 CountDistinct(n, [&q](int32_t i, int32_t j) {
+                     return q[i].Latitude == q[j].Latitude && q[i].Longitude == q[j].Longitude;
+                 }));
+    if (distinct < needed)
+        return "needs at least " + std::to_string(needed) + " distinct control points (different " +
+               "pixels and different positions), has " + std::to_string(distinct);
+
+    const auto px = [&q](int32_t i) { return double(q[i].MapX); };
+    const auto py = [&q](int32_t i) { return double(q[i].MapY); };
+    const auto g1 = [&q](int32_t i) { return q[i].Latitude; };
+    const auto g2 = [&q](int32_t i) { return q[i].Longitude; };
+    const bool pixelsOnALine = DesignRank(n, 1, px, py) < 3;
+    const bool positionsOnALine = DesignRank(n, 1, g1, g2) < 3;
+    switch (Model) {
+    case cmMillerCylindrical:
+        if (AllEqual(n, g1))
+            return "all control points have the same latitude";
+        if (AllEqual(n, g2))
+            return "all control points have the same longitude";
+        if (AllEqual(n, py))
+            return "all control points lie on the same pixel row";
+        if (AllEqual(n, px))
+            return "all control points lie on the same pixel column";
+        return {};
+    case cmConicConformal:
+        if (pixelsOnALine)
+            return "the control points' pixels lie on one straight line";
+        if (AllEqual(n, g1))
+            return "all control points have the same latitude";
+        if (AllEqual(n, g2))
+            return "all control points have the same longitude";
+        return {};
+    default:
+        break;
+    }
+    if (pixelsOnALine)
+        return "the control points' pixels lie on one straight line";
+    if (positionsOnALine)
+        return "the control points' positions lie on one straight line";
+    if (Model == cmBiquadraticPn) {
+        if (DesignRank(n, 2, px, py) < 6)
+            return "the control points' pixels lie on one conic curve (such as two rows, two "
+                   "columns or a circle)";
+        if (DesignRank(n, 2, g1, g2) < 6)
+            return "the control points' positions lie on one conic curve (such as two parallels, "
+                   "two meridians or a circle)";
+    }
+    return {};
+}
+
 void FitConic(const TCalibData& Cal, int32_t ImgW, int32_t ImgH, TConicPars& Par) {
     TConicQuads q;
     q.N = ClampCount(Cal.NumCalQuads, gmMaxCalQuads);
@@ -438,12 +608,17 @@ double ParabolicLongitude(const TMatrix& GratMat, int32_t x, int32_t y, bool& va
     return ParabolicValue(GratMat, 0.0, y, x, valid);
 }
 
-bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long, int32_t& x,
-                    int32_t& y) noexcept {
-    const TMatrix& G = GratMat;
+namespace {
+
+enum class TIteration { None, Diverged, Done };
+
+// The parabolic model's intersection of the interpolated parallel and
+// meridian, as ParabolicPixel documents it; fx, fy are set unless None.
+TIteration ParabolicIntersection(const TMatrix& G, double Lat, double Long, double& fx,
+                                 double& fy) noexcept {
     const int32_t rows = G.NrOfRows();
     if (rows < 4)
-        return false;
+        return TIteration::None;
     TNearest mer, par;
     for (int32_t r = 1; r <= rows; ++r) {
         const double kind = G.GetVal(1, r);
@@ -453,7 +628,7 @@ bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long, int32_t& x,
             par.Offer(r, std::fabs(Lat - G.GetVal(2, r)));
     }
     if (!mer.Found() || !par.Found())
-        return false;
+        return TIteration::None;
     const auto interpolate = [&G](const TNearest& n, double value, double out[3]) {
         const double vB = G.GetVal(2, n.Best), vS = G.GetVal(2, n.Second);
         if (vB == vS)
@@ -466,23 +641,46 @@ bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long, int32_t& x,
     };
     double p[3], m[3];
     if (!interpolate(par, Lat, p) || !interpolate(mer, Long, m))
-        return false;
-    double fx = 500.0, fy = 0.0;
+        return TIteration::None;
+    double x = 500.0, y = 0.0;
     bool diverged = false;
     for (int32_t round = 1; round <= 15; ++round) {
-        fy = p[0] + p[1] * fx + p[2] * fx * fx;
-        fx = m[0] + m[1] * fy + m[2] * fy * fy;
-        if (std::fabs(fx) > 50000.0 && std::fabs(fy) > 50000.0) {
+        y = p[0] + p[1] * x + p[2] * x * x;
+        x = m[0] + m[1] * y + m[2] * y * y;
+        if (std::fabs(x) > 50000.0 && std::fabs(y) > 50000.0) {
             diverged = true;
             break;
         }
     }
     // NaN escapes the divergence test above; such an iteration has no pixel.
-    if (!std::isfinite(fx) || !std::isfinite(fy))
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return TIteration::None;
+    fx = x;
+    fy = y;
+    return diverged ? TIteration::Diverged : TIteration::Done;
+}
+
+} // namespace
+
+bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long, int32_t& x,
+                    int32_t& y) noexcept {
+    double fx = 0.0, fy = 0.0;
+    const TIteration it = ParabolicIntersection(GratMat, Lat, Long, fx, fy);
+    if (it == TIteration::None)
         return false;
     x = Rnd(fx);
     y = Rnd(fy);
-    return !diverged;
+    return it == TIteration::Done;
+}
+
+bool ParabolicSubPixel(const TMatrix& GratMat, double Lat, double Long, double& x,
+                       double& y) noexcept {
+    double fx = 0.0, fy = 0.0;
+    if (ParabolicIntersection(GratMat, Lat, Long, fx, fy) != TIteration::Done)
+        return false;
+    x = fx;
+    y = fy;
+    return true;
 }
 
 double BiquadLatitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept {
@@ -497,14 +695,44 @@ double BiquadLongitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept {
            PLSP[12] * Y * Y;
 }
 
+namespace {
+
+TSubPixel BiquadAt(const TBiquadPars& SPPL, double Lat, double Long) noexcept {
+    const double f = Lat, l = Long;
+    return {SPPL[1] + SPPL[2] * f + SPPL[3] * l + SPPL[4] * f * f + SPPL[5] * f * l +
+                SPPL[6] * l * l,
+            SPPL[7] + SPPL[8] * f + SPPL[9] * l + SPPL[10] * f * f + SPPL[11] * f * l +
+                SPPL[12] * l * l};
+}
+
+TSubPixel AffineAt(const TEquRectPars& SPPL, double G1, double G2) noexcept {
+    return {SPPL[1] + SPPL[2] * G1 + SPPL[3] * G2, SPPL[4] + SPPL[5] * G1 + SPPL[6] * G2};
+}
+
+TSubPixel MillerAt(const TMillerPars& Par, double Lat, double Long) noexcept {
+    return {Long / 180.0 * kPi * Par[3] + Par[4],
+            std::log(std::tan(Lat / 180.0 * kPi * 0.4 + kPi / 4)) * Par[1] + Par[2]};
+}
+
+// In the position's own zone (see UTMLatLongToPixel).
+TSubPixel UTMAt(const TEquRectPars& SPPL, double Lat, double Long,
+                TGeoEllipsoid Ellipsoid) noexcept {
+    int32_t zone = 0;
+    double e = 0.0, n = 0.0;
+    LatLongToUTM(Lat, Long, Ellipsoid, zone, e, n);
+    return AffineAt(SPPL, n, e);
+}
+
+} // namespace
+
 bool BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long, int32_t& x,
                  int32_t& y) noexcept {
-    const double f = Lat, l = Long;
-    return SetPixel(SPPL[1] + SPPL[2] * f + SPPL[3] * l + SPPL[4] * f * f + SPPL[5] * f * l +
-                        SPPL[6] * l * l,
-                    SPPL[7] + SPPL[8] * f + SPPL[9] * l + SPPL[10] * f * f + SPPL[11] * f * l +
-                        SPPL[12] * l * l,
-                    x, y);
+    return StorePixel(BiquadAt(SPPL, Lat, Long), x, y);
+}
+
+bool BiquadSubPixel(const TBiquadPars& SPPL, double Lat, double Long, double& x,
+                    double& y) noexcept {
+    return StorePixel(BiquadAt(SPPL, Lat, Long), x, y);
 }
 
 double AffineG1(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept {
@@ -516,8 +744,11 @@ double AffineG2(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept {
 }
 
 bool AffinePixel(const TEquRectPars& SPPL, double G1, double G2, int32_t& x, int32_t& y) noexcept {
-    return SetPixel(SPPL[1] + SPPL[2] * G1 + SPPL[3] * G2, SPPL[4] + SPPL[5] * G1 + SPPL[6] * G2, x,
-                    y);
+    return StorePixel(AffineAt(SPPL, G1, G2), x, y);
+}
+
+bool AffineSubPixel(const TEquRectPars& SPPL, double G1, double G2, double& x, double& y) noexcept {
+    return StorePixel(AffineAt(SPPL, G1, G2), x, y);
 }
 
 double MillerLatitude(const TMillerPars& Par, int32_t y, bool& valid) noexcept {
@@ -543,13 +774,55 @@ double MillerLongitude(const TMillerPars& Par, int32_t x, bool& valid) noexcept 
 }
 
 bool MillerPixel(const TMillerPars& Par, double Lat, double Long, int32_t& x, int32_t& y) noexcept {
-    const double fx = Long / 180.0 * kPi * Par[3] + Par[4];
-    const double fy = std::log(std::tan(Lat / 180.0 * kPi * 0.4 + kPi / 4)) * Par[1] + Par[2];
-    return SetPixel(fx, fy, x, y);
+    return StorePixel(MillerAt(Par, Lat, Long), x, y);
 }
 
+bool MillerSubPixel(const TMillerPars& Par, double Lat, double Long, double& x,
+                    double& y) noexcept {
+    return StorePixel(MillerAt(Par, Lat, Long), x, y);
+}
+
+namespace {
+
+// Whether a pixel dy rows from the apex lies on the side the conic model
+// describes (see ConicLatitude): below the apex when kr < 0, above it when
+// kr > 0. Strictly the other side is excluded; the apex row itself is not.
+bool ConicFarSide(const TConicPars& Par, double dy) noexcept {
+    return Par[3] < 0.0 ? dy < 0.0 : Par[3] > 0.0 && dy > 0.0;
+}
+
+// The inverse of the conic model up to the choice of x: the tangent t of the
+// angle and the unrounded row fy of the position; false where no pixel has
+// the position. x is then t·(y - ay) + ax, with y rounded or not.
+bool ConicRowAndSlope(const TConicPars& Par, double Lat, double Long, double& t,
+                      double& fy) noexcept {
+    if (Par[3] == 0.0 || Par[5] == 0.0)
+        return false;
+    // The forward angle is an arctangent: its range is the open ±90°. The
+    // tangent would fold any other angle into it, onto a pixel with another
+    // longitude.
+    const double theta = (Long - Par[6]) / Par[5];
+    if (!(std::fabs(theta) < kPi / 2))
+        return false;
+    // A distance from the apex is never negative: a latitude beyond the
+    // apex's would land on the far side, where the forward formulas give
+    // other positions.
+    const double r = (Lat - Par[4]) / Par[3];
+    if (!(r >= 0.0))
+        return false;
+    t = std::tan(theta);
+    const double s = std::sqrt(t * t + 1.0);
+    fy = Par[3] < 0.0 ? Par[2] + r / s : Par[2] - r / s;
+    return std::isfinite(fy);
+}
+
+} // namespace
+
 double ConicLatitude(const TConicPars& Par, int32_t x, int32_t y, bool& valid) noexcept {
+    valid = false;
     const double dx = x - Par[1], dy = y - Par[2];
+    if (ConicFarSide(Par, dy))
+        return 0.0;
     const double lat = Par[3] * std::sqrt(dx * dx + dy * dy) + Par[4];
     valid = std::isfinite(lat);
     return valid ? lat : 0.0;
@@ -558,7 +831,7 @@ double ConicLatitude(const TConicPars& Par, int32_t x, int32_t y, bool& valid) n
 double ConicLongitude(const TConicPars& Par, int32_t x, int32_t y, bool& valid) noexcept {
     valid = false;
     const double dy = y - Par[2];
-    if (dy == 0.0)
+    if (dy == 0.0 || ConicFarSide(Par, dy))
         return 0.0; // the apex row: the angle is undefined
     const double lon = Par[5] * std::atan((x - Par[1]) / dy) + Par[6];
     if (!std::isfinite(lon))
@@ -570,13 +843,8 @@ double ConicLongitude(const TConicPars& Par, int32_t x, int32_t y, bool& valid) 
 bool ConicPixel(const TConicPars& Par, double Lat, double Long, int32_t& x, int32_t& y) noexcept {
     x = 0;
     y = 0;
-    if (Par[3] == 0.0 || Par[5] == 0.0)
-        return false;
-    const double t = std::tan((Long - Par[6]) / Par[5]);
-    const double s = std::sqrt(t * t + 1.0);
-    const double r = (Lat - Par[4]) / Par[3];
-    const double fy = Lat < 0 ? Par[2] - r / s : Par[2] + r / s;
-    if (!std::isfinite(fy))
+    double t = 0.0, fy = 0.0;
+    if (!ConicRowAndSlope(Par, Lat, Long, t, fy))
         return false;
     const int32_t ry = Rnd(fy);
     const double fx = t * (ry - Par[2]) + Par[1];
@@ -585,6 +853,12 @@ bool ConicPixel(const TConicPars& Par, double Lat, double Long, int32_t& x, int3
     y = ry;
     x = Rnd(fx);
     return true;
+}
+
+bool ConicSubPixel(const TConicPars& Par, double Lat, double Long, double& x, double& y) noexcept {
+    double t = 0.0, fy = 0.0;
+    return ConicRowAndSlope(Par, Lat, Long, t, fy) &&
+           StorePixel({t * (fy - Par[2]) + Par[1], fy}, x, y);
 }
 
 void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t y, int32_t Zone, bool South,
@@ -609,10 +883,12 @@ void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t y, int32_t Z
 
 bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long, TGeoEllipsoid Ellipsoid,
                        int32_t& x, int32_t& y) noexcept {
-    int32_t zone = 0;
-    double e = 0.0, n = 0.0;
-    LatLongToUTM(Lat, Long, Ellipsoid, zone, e, n);
-    return AffinePixel(SPPL, n, e, x, y);
+    return StorePixel(UTMAt(SPPL, Lat, Long, Ellipsoid), x, y);
+}
+
+bool UTMLatLongToSubPixel(const TEquRectPars& SPPL, double Lat, double Long,
+                          TGeoEllipsoid Ellipsoid, double& x, double& y) noexcept {
+    return StorePixel(UTMAt(SPPL, Lat, Long, Ellipsoid), x, y);
 }
 
 bool UTMRowFromNorthing(const TEquRectPars& SPPL, double Northing, int32_t x,

@@ -9,6 +9,12 @@
 // rounded to the nearest integer, halves to even, and saturate at the int32
 // range. The conversions allocate nothing and never produce NaN or infinite
 // results: where a model cannot answer they report failure instead.
+//
+// Beside each integer position-to-pixel conversion there is a sub-pixel one
+// (…SubPixel) giving the model's continuous pixel, for residuals and for
+// hosts that place things finer than a pixel. These are additions to the
+// integer conversions; each integer conversion is its sub-pixel one rounded,
+// except where its documentation says otherwise.
 #pragma once
 
 #include "Nrv_geoellipsoid.h"
@@ -18,6 +24,7 @@
 #include "Plt_rtl.h"
 
 #include <cstdint>
+#include <string>
 
 namespace cartaris {
 
@@ -70,6 +77,33 @@ CARTARIS_API void FitEquiRect(const TCalibData& Cal, TEquRectPars& PLSP, TEquRec
 /// fewer than 3 quads Par is left unchanged. Throws only std::bad_alloc.
 CARTARIS_API void FitMillerCyl(const TCalibData& Cal, TMillerPars& Par);
 
+/// Why Model cannot be fitted to the calibration data of Cal, as one sentence
+/// for a user ("all control points have the same latitude"); '' when it can.
+/// The fits themselves fit whatever they are given (fewer points than
+/// unknowns give the smallest-norm solution, which reproduces the points but
+/// predicts nothing); hosts that take points from users ask this first.
+///
+/// A quad model needs as many distinct control points as it has unknowns in
+/// one direction, counted as the smaller of the numbers of distinct pixels
+/// and of distinct positions, spread so that they determine the unknowns:
+///
+/// - cmEquiRect, cmUTM: 3; pixels and positions not on one straight line.
+/// - cmBiquadraticPn: 6; pixels and positions not on one conic curve (two
+///   rows, two parallels, a circle, a line...).
+/// - cmMillerCylindrical: 3; two latitudes, two longitudes, two pixel rows
+///   and two pixel columns.
+/// - cmConicConformal: 3; pixels not on one straight line, two latitudes and
+///   two longitudes.
+///
+/// cmParabolicIp needs two parallels and two meridians with three points
+/// each, at three different columns on a parallel and rows on a meridian.
+/// cmUndefined can never be fitted. Lines and curves are judged in the
+/// centred coordinates scaled to the points' spread that the fits use, with
+/// a relative tolerance of 1e-9: far below the spread of integer pixels or
+/// of positions given to five decimals, far above rounding. Throws only
+/// std::bad_alloc.
+CARTARIS_API std::string CalibDataShortfall(const TCalibData& Cal, TCalibModel Model);
+
 /// Apex search on a shrinking 5 x 5 grid (20 rounds, 500 apex fits) from the
 /// centre of the quads' bounding box, which starts from (ImgW, ImgH, 0, 0).
 /// With fewer than 3 quads no candidate can be judged and Par becomes all
@@ -101,6 +135,10 @@ CARTARIS_API double ParabolicLongitude(const TMatrix& GratMat, int32_t x, int32_
 /// false.
 [[nodiscard]] CARTARIS_API bool ParabolicPixel(const TMatrix& GratMat, double Lat, double Long,
                                                int32_t& x, int32_t& y) noexcept;
+/// The same intersection without rounding; false, with x and y unchanged,
+/// wherever ParabolicPixel is false (also when it diverged).
+[[nodiscard]] CARTARIS_API bool ParabolicSubPixel(const TMatrix& GratMat, double Lat, double Long,
+                                                  double& x, double& y) noexcept;
 
 CARTARIS_API double BiquadLatitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
 CARTARIS_API double BiquadLongitude(const TBiquadPars& PLSP, int32_t x, int32_t y) noexcept;
@@ -108,6 +146,8 @@ CARTARIS_API double BiquadLongitude(const TBiquadPars& PLSP, int32_t x, int32_t 
 /// NaN position, or a fit from absurd quads).
 [[nodiscard]] CARTARIS_API bool BiquadPixel(const TBiquadPars& SPPL, double Lat, double Long,
                                             int32_t& x, int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool BiquadSubPixel(const TBiquadPars& SPPL, double Lat, double Long,
+                                               double& x, double& y) noexcept;
 
 /// Affine conversions: G1/G2 from a pixel, a pixel from (G1, G2).
 CARTARIS_API double AffineG1(const TEquRectPars& PLSP, int32_t x, int32_t y) noexcept;
@@ -115,6 +155,8 @@ CARTARIS_API double AffineG2(const TEquRectPars& PLSP, int32_t x, int32_t y) noe
 /// False, with x and y unchanged, when the pixel is not a finite number.
 [[nodiscard]] CARTARIS_API bool AffinePixel(const TEquRectPars& SPPL, double G1, double G2,
                                             int32_t& x, int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool AffineSubPixel(const TEquRectPars& SPPL, double G1, double G2,
+                                               double& x, double& y) noexcept;
 
 /// Miller: invalid when the slope of the direction is 0.
 CARTARIS_API double MillerLatitude(const TMillerPars& Par, int32_t y, bool& valid) noexcept;
@@ -124,18 +166,36 @@ CARTARIS_API double MillerLongitude(const TMillerPars& Par, int32_t x, bool& val
 /// would not be finite. A never-fitted block (all 0) gives (0, 0) and true.
 [[nodiscard]] CARTARIS_API bool MillerPixel(const TMillerPars& Par, double Lat, double Long,
                                             int32_t& x, int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool MillerSubPixel(const TMillerPars& Par, double Lat, double Long,
+                                               double& x, double& y) noexcept;
 
-/// Conic: latitude from the distance to the apex, longitude from the angle;
-/// longitude is invalid on the apex row (the angle is undefined there).
+/// Conic: latitude from the distance to the apex, longitude from the angle.
+///
+/// The formulas give the same position at two pixels, mirrored through the
+/// apex, so the model describes one side of the apex row only: the side
+/// where latitude runs the way a north-up map has it, below the apex when kr
+/// is negative (latitude falls away from the apex: a northern map), above it
+/// when kr is positive. On the other side both conversions are invalid, and
+/// longitude is invalid on the apex row as well (the angle is undefined
+/// there). A flat map can be fitted with its apex on either side; the side
+/// follows the fit, so both directions agree whichever it found.
 CARTARIS_API double ConicLatitude(const TConicPars& Par, int32_t x, int32_t y,
                                   bool& valid) noexcept;
 CARTARIS_API double ConicLongitude(const TConicPars& Par, int32_t x, int32_t y,
                                    bool& valid) noexcept;
-/// False with (0, 0) when kr or kθ is 0, or the pixel would not be finite.
-/// North of the equator the pixel lies on the far side of the apex from
-/// southern positions (apex above the map for a northern map, north up).
+/// The pixel on the model's side of the apex (see ConicLatitude): y from
+/// the distance to the apex, then x from the angle with the already rounded
+/// y. False with (0, 0) when kr or kθ is 0, for a position no pixel has (a
+/// latitude beyond the apex's, or a longitude whose angle lies outside
+/// ±90°), or when the pixel would not be finite. A round trip pixel ->
+/// position -> pixel comes back to within one pixel wherever the forward
+/// conversions are valid.
 [[nodiscard]] CARTARIS_API bool ConicPixel(const TConicPars& Par, double Lat, double Long,
                                            int32_t& x, int32_t& y) noexcept;
+/// The same pixel without rounding (x from the unrounded y); false, with x
+/// and y unchanged, wherever ConicPixel is false.
+[[nodiscard]] CARTARIS_API bool ConicSubPixel(const TConicPars& Par, double Lat, double Long,
+                                              double& x, double& y) noexcept;
 
 /// UTM model: grid coordinates from the affine block, then the UTM inverse
 /// in the given zone. Invalid, with Lat = Long = 0, for a zone outside 1..60
@@ -149,6 +209,9 @@ CARTARIS_API void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t
 [[nodiscard]] CARTARIS_API bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long,
                                                   TGeoEllipsoid Ellipsoid, int32_t& x,
                                                   int32_t& y) noexcept;
+[[nodiscard]] CARTARIS_API bool UTMLatLongToSubPixel(const TEquRectPars& SPPL, double Lat,
+                                                     double Long, TGeoEllipsoid Ellipsoid,
+                                                     double& x, double& y) noexcept;
 /// Row where the line of constant northing crosses column x, and column where
 /// the line of constant easting crosses row y. False when the affine block
 /// cannot answer (the coefficient divided by, S3 or S5, is 0, as before any

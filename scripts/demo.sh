@@ -16,12 +16,12 @@ run info
 # Geodesy: Munich's Marienplatz in UTM and back, a batch from standard input,
 # a datum shift from the Dutch RD datum to WGS 84, and two table lookups.
 run geo utm "48°08'14\"N" "11°34'31\"E"
-run geo utm --reverse 32U 691587.163 5334759.720
+run geo utm --reverse 32n 691587.163 5334759.720
 echo "\$ printf '...' | cartaris geo utm"
 printf '%s\n' "-33.8568 151.2153" "78.2232 15.6267" "60 5" "north pole" "-77.85 166.67" |
     "$cli" geo utm 2>&1 || true
 echo
-run geo ups -77.85 166.67
+run geo ups -85 166.67
 run geo datum --from 13 --to 269 52.1552 5.3872 43
 run geo zone 71.5 25.8
 echo "\$ cartaris geo countries | grep -i -E 'germany|japan'"
@@ -38,7 +38,7 @@ echo "\$ cartaris db bbox $db 35 72 -25 45 --kind town | sed -n 1,10p"
 "$cli" db bbox "$db" 35 72 -25 45 --kind town | sed -n 1,10p
 echo
 run db list "$db" --kind town --name 'Ber*'
-run db show "$db" --id 3089
+run db show "$db" --id 3092
 
 # Map calibration: which model suits a map, known by ten control points
 # (a Miller map made with PROJ); the best fit written, shown and used.

@@ -24,7 +24,8 @@ using testing::PutI32;
 using testing::TestDB;
 
 // Byte offsets in a summary record.
-constexpr std::size_t Rec = 120, Id = 0, NameLen = 4, Offset = 76, Count = 112;
+constexpr std::size_t Rec = 120, Id = 0, NameLen = 4, Class = 68, Offset = 76, LatLo = 92,
+                      LatHi = 96, LongHi = 104, Kind = 108, Count = 112, Closed = 116;
 
 // Entries: 1 town a, 2 town b, 3 river r (3 points at 260), 4 BLOB (5 bytes
 // at 284), 5 town c; the data file is 260 + 24 + 1029 = 1313 bytes.
@@ -200,6 +201,59 @@ TEST(GeoDBCheck, EachDamageIsNamed) {
          },
          {{gftBlockOutside, 1}},
          ""},
+        // The field domains. A box edge changed in the record alone leaves
+        // its index holding another key.
+        {"corrupt record: kind 85, class 84, box of 1e-26",
+         [](TestDB& t) {
+             Edit(t, ".nrvgds", [](std::string& s) {
+                 s[2 * Rec + Kind] = char(85);
+                 s[2 * Rec + Class] = char(84);
+                 for (std::size_t e = LatLo; e <= LongHi; e += 4)
+                     PutF32(s, 2 * Rec + e, 1e-26f);
+             });
+         },
+         {{gftUnknownKind, 1}, {gftIndexKey, 4}},
+         "world.nrvgds: entry 3 (\"r\"): kind 85 unknown"},
+        {"name with control characters, in a message",
+         [](TestDB& t) {
+             Edit(t, ".nrvgds", [](std::string& s) {
+                 s.replace(Rec + NameLen, 4, "\x03\x01\t\\");
+                 s[Rec + Kind] = char(9);
+             });
+         },
+         {{gftUnknownKind, 1}},
+         "world.nrvgds: entry 2 (\"\\x01\\t\\\\\"): kind 9 unknown"},
+        {"box edge not finite",
+         [](TestDB& t) {
+             Edit(t, ".nrvgds", [](std::string& s) { PutF32(s, LatLo, std::nanf("")); });
+         },
+         {{gftBadBox, 1}, {gftIndexKey, 1}},
+         "world.nrvgds: entry 1 (\"a\"): box (south nan, north 30, west 3, east 3) not finite"},
+        {"box beyond 180 degrees of longitude",
+         [](TestDB& t) {
+             Edit(t, ".nrvgds", [](std::string& s) { PutF32(s, 2 * Rec + LongHi, 200); });
+         },
+         {{gftBadBox, 1}, {gftIndexKey, 1}},
+         "world.nrvgds: entry 3 (\"r\"): box (south 20, north 22, west 2, east 200) beyond 90 "
+         "degrees of latitude or 180 of longitude"},
+        {"box with the south north of the north",
+         [](TestDB& t) {
+             Edit(t, ".nrvgds", [](std::string& s) { PutF32(s, 3 * Rec + LatLo, 7); });
+         },
+         {{gftBadBox, 1}, {gftIndexKey, 1}},
+         "world.nrvgds: entry 4 (\"blob\"): box (south 7, north 6, west 7, east 8) its southern "
+         "edge lies north of its northern edge"},
+        {"town box that is no point",
+         [](TestDB& t) {
+             Edit(t, ".nrvgds", [](std::string& s) { PutF32(s, 4 * Rec + LatHi, 21); });
+         },
+         {{gftBadBox, 1}, {gftIndexKey, 1}},
+         "world.nrvgds: entry 5 (\"c\"): box (south 20, north 21, west 2, east 2) not one "
+         "point, as a town's is"},
+        {"closed flag neither 0 nor 1",
+         [](TestDB& t) { Edit(t, ".nrvgds", [](std::string& s) { s[2 * Rec + Closed] = 85; }); },
+         {{gftBadClosedFlag, 1}},
+         "world.nrvgds: entry 3 (\"r\"): closed flag 85, not 0 or 1"},
         {"delete cut short after copying the last record",
          [](TestDB& t) {
              Edit(t, ".nrvgds",
@@ -234,6 +288,20 @@ TEST(GeoDBCheck, EachDamageIsNamed) {
         for (const auto& [fault, n] : CountsOf(CheckGeoDB(t.Base())))
             EXPECT_FALSE(OpeningRepairs(fault)) << int(fault) << " x" << n << " after opening";
     }
+}
+
+TEST(GeoDBCheck, EscapeControls) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Z\xc3\xbcrich", "Z\xc3\xbcrich"},    // UTF-8 stands
+        {"a\tb\nc\rd", "a\\tb\\nc\\rd"},       // the usual three by letter
+        {"\x01\x7f\x1f", "\\x01\\x7f\\x1f"},   // the rest by number
+        {"\xc2\x81\xc2\xa0", "\\x81\xc2\xa0"}, // C1 controls, not the no-break space
+        {"back\\slash", "back\\\\slash"},      // unambiguous
+        {"\xc2", "\xc2"},                      // a cut sequence is left alone
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(EscapeControls(in), out) << in;
+    EXPECT_EQ(EscapeControls(std::string_view("a\0b", 3)), "a\\x00b");
 }
 
 // A problem names the file, the entry and the index entry it is about.

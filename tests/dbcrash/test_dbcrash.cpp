@@ -908,11 +908,27 @@ void RunKills(KillMode Mode) {
 
         const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(logFd, 0);
+        // The delay counts from the moment the writer runs, not from the
+        // fork: on a loaded machine the child may wait long to be scheduled,
+        // and every kill would then land before its first operation.
+        int started[2];
+        ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0)
+        if (pid == 0) {
+            ::close(started[0]);
+            const char go = 1;
+            if (::write(started[1], &go, 1) != 1)
+                ::_exit(98);
+            ::close(started[1]);
             Writer(base, logFd, writerSeed, killAt, killAfter);
+        }
         ::close(logFd);
+        ::close(started[1]);
+        char go = 0;
+        while (::read(started[0], &go, 1) < 0 && errno == EINTR) {
+        }
+        ::close(started[0]);
 
         int status = 0;
         if (Mode == KillMode::Timed) {

@@ -28,7 +28,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 lib=$(dirname "$(ls -d "$prefix"/lib*/pkgconfig)")
 inc=$prefix/include/cartaris
 
-utm='32U 649187.875 5318235.614'
+utm='32n 649187.875 5318235.614'
 expect "installed cartaris runs" "$utm" "$prefix/bin/cartaris" geo utm 48 11
 "$prefix/bin/cartaris" info | grep -q '^package  cartaris_rt'
 echo "ok   installed cartaris info"

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -493,6 +496,156 @@ TCalibData ParabolicRecord() {
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Writing one section into an existing file.
+
+// Files in a folder, for checking that no temporary file is left behind.
+std::size_t FilesIn(const TempDir& dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++n;
+    return n;
+}
+
+TEST(GmCalFileInto, ReplacesOrAppendsOneSectionAndKeepsEveryOtherByte) {
+    TempDir dir;
+    const TCalibData rec = SampleRecord(cmMillerCylindrical);
+    TCalibData expected = rec;
+    expected.Caption = "Küste"; // read up to the first quote, then trimmed
+    const struct {
+        const char* fixture;
+        const char* id;       // as written
+        const char* idInFile; // the section it replaces ('' appends)
+        std::string_view eol;
+    } cases[] = {
+        {"two_sections_crlf.xml", "a", "a", "\r\n"}, // text writer, after a landmark section
+        {"two_sections_crlf.xml", "b", "B", "\r\n"}, // the last section; ids compare in lower case
+        {"two_sections_crlf.xml", "c", "", "\r\n"},
+        {"two_sections_crlf.xml", "", "", "\r\n"},  // '' names no section but one without an id
+        {"parabolic_lf.xml", "PARA", "para", "\n"}, // stream writer, LF
+        {"parabolic_lf.xml", "new", "", "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.id);
+        const std::string old = TempDir::read(kFixtures + c.fixture);
+        const std::string path = dir.write("cal.xml", old);
+        WriteRawCalDataIntoXMLFile(path, c.id, rec, cmMillerCylindrical);
+        const std::string now = TempDir::read(path);
+
+        // Bytes before the replaced section's "<geomap" and after its
+        // "</geomap>" are the old ones; an appended section follows them all.
+        std::size_t from = old.size(), to = old.size();
+        if (*c.idInFile != 0) {
+            from = old.rfind("<geomap", old.find(std::string("id=\"") + c.idInFile + "\" model"));
+            to = old.find("</geomap>", from) + 9;
+        }
+        const std::size_t kept = old.size() - to;
+        ASSERT_GT(now.size(), from + kept);
+        EXPECT_EQ(now.substr(0, from), old.substr(0, from));
+        EXPECT_EQ(now.substr(now.size() - kept), old.substr(to));
+        const std::string added = now.substr(from, now.size() - from - kept);
+        EXPECT_TRUE(added.starts_with(*c.idInFile != 0 ? "<geomap" : std::string(c.eol) + "<!--"))
+            << added;
+        EXPECT_EQ(added.find("<?xml"), std::string::npos);
+        // The file's own line ends.
+        for (std::size_t k = added.find('\n'); k != std::string::npos; k = added.find('\n', k + 1))
+            EXPECT_EQ(k > 0 && added[k - 1] == '\r', c.eol == "\r\n");
+
+        TCalibData back;
+        TCalibModel model = cmUndefined;
+        ASSERT_TRUE(ParseCalibData(path, c.id, back, model));
+        if (*c.id != 0) { // '' reads the first section, whichever it is
+            EXPECT_EQ(model, cmMillerCylindrical);
+            EXPECT_EQ(back, expected);
+        }
+        // Writing it again changes nothing.
+        WriteRawCalDataIntoXMLFile(path, c.id, rec, cmMillerCylindrical);
+        EXPECT_EQ(TempDir::read(path), now);
+        EXPECT_EQ(FilesIn(dir), 1u);
+    }
+}
+
+TEST(GmCalFileInto, NewFilesEncodingAndLinks) {
+    TempDir dir;
+    const TCalibData rec = SampleRecord(cmEquiRect);
+
+    // A missing or empty file gets what the text writer writes with a header.
+    const std::string written = dir / "written.xml";
+    TTextFile f;
+    f.Assign(written);
+    f.Rewrite();
+    WriteRawCalDataToOpenXMLFile(f, true, "s", rec, cmEquiRect);
+    f.Close();
+    WriteRawCalDataIntoXMLFile(dir / "new.xml", "s", rec, cmEquiRect);
+    EXPECT_EQ(TempDir::read(dir / "new.xml"), TempDir::read(written));
+    WriteRawCalDataIntoXMLFile(dir.write("empty.xml", ""), "s", rec, cmEquiRect);
+    EXPECT_EQ(TempDir::read(dir / "empty.xml"), TempDir::read(written));
+
+    // After a UTF-8 byte-order mark the new section is UTF-8 as well; a last
+    // line without its line end gets one first.
+    const std::string bom =
+        "\xEF\xBB\xBF" + Section("u", "<calquads npoints=\"0\">\n\n</calquads>\n");
+    const std::string utf8 = dir.write("utf8.xml", bom.substr(0, bom.size() - 1));
+    WriteRawCalDataIntoXMLFile(utf8, "v", rec, cmEquiRect);
+    const std::string text = TempDir::read(utf8);
+    EXPECT_TRUE(text.starts_with(bom)) << text;
+    EXPECT_NE(text.find("caption=\"Küste"), std::string::npos);
+    TCalibData back;
+    TCalibModel model = cmUndefined;
+    ASSERT_TRUE(ParseCalibData(utf8, "v", back, model));
+    EXPECT_EQ(back.Caption, "Küste");
+
+    // Through a symbolic link the file it points to changes; its
+    // permissions stay.
+    const std::string target =
+        dir.write("target.xml", TempDir::read(kFixtures + "parabolic_lf.xml"));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    std::filesystem::create_symlink(target, dir / "link.xml");
+    WriteRawCalDataIntoXMLFile(dir / "link.xml", "s", rec, cmEquiRect);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.xml"));
+    EXPECT_TRUE(ParseCalibData(target, "s", back, model));
+    EXPECT_TRUE(ParseCalibData(target, "para", back, model));
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    EXPECT_EQ(FilesIn(dir), 6u);
+}
+
+TEST(GmCalFileInto, RefusalsLeaveTheFileAsItWas) {
+    TempDir dir;
+    const TCalibData rec = SampleRecord(cmEquiRect);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"binary", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), "it is not a text file"},
+        {"open section", "<geomap sig=\"Korvellum\" id=\"s\">\r\n<corners>\r\n</corners>\r\n",
+         "its section \"S\" has no </geomap>"},
+        // The end of the next section is not this one's.
+        {"open section before others",
+         "<geomap sig=\"Korvellum\" id=\"s\">\r\n<corners>\r\n</corners>\r\n"
+         "<gmlandmarks sig=\"Korvellum\" id=\"s\">\r\n</gmlandmarks>\r\n"
+         "<geomap sig=\"Korvellum\" id=\"t\">\r\n</geomap>\r\n",
+         "its section \"S\" has no </geomap>"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.write("cal.xml", c.bytes);
+        try {
+            WriteRawCalDataIntoXMLFile(path, "S", rec, cmEquiRect);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Reason(), c.reason) << c.what;
+            EXPECT_EQ(e.Path(), path);
+        }
+        EXPECT_EQ(TempDir::read(path), c.bytes) << c.what;
+        EXPECT_EQ(FilesIn(dir), 1u);
+    }
+    // A folder that cannot take the new file: EInOutError, nothing written.
+    EXPECT_THROW(WriteRawCalDataIntoXMLFile(dir / "no/such/folder.xml", "s", rec, cmEquiRect),
+                 EInOutError);
+}
+
 TEST(GmCalFileControl, SaveAndLoadRestoreTheCalibration) {
     TempDir dir;
     const std::string path = dir / "cal.xml";
@@ -541,6 +694,34 @@ TEST(GmCalFileControl, SaveAndLoadRestoreTheCalibration) {
         EXPECT_EQ(d->CalibData().NumCalLines, r.NumCalLines);
         EXPECT_EQ(d->CalibData().CalQuads, r.CalQuads);
     }
+}
+
+// Two calibrations kept in one file: saving the second leaves the first.
+TEST(GmCalFileControl, SaveIntoKeepsTheOtherSections) {
+    TempDir dir;
+    const std::string path = dir / "cal.xml";
+    auto a = MakeMap();
+    a->SetMapBitMap(TBitmap(400, 300));
+    a->SetCalibData(SampleRecord(cmEquiRect));
+    a->SetCalibModel(cmEquiRect);
+    a->SaveCalDataIntoXML(path, "a");
+    auto b = MakeMap();
+    b->SetCalibData(SampleRecord(cmUTM));
+    b->SetCalibModel(cmUTM);
+    b->SaveCalDataIntoXML(path, "b");
+    a->SaveCalDataIntoXML(path, "a"); // replaces "a" in place
+
+    auto r = MakeMap();
+    EXPECT_FALSE(r->LoadCalDataFromXML(path, "a"));
+    EXPECT_EQ(r->CalibModel(), cmEquiRect);
+    EXPECT_EQ(r->CalibData().MapFName, "$unknown$"); // the image's name, as SaveCalDataAsXML
+    EXPECT_NEAR(r->CalibData().Corners[gcoBottomRight].Latit,
+                a->CalibData().Corners[gcoBottomRight].Latit, 5e-6);
+    EXPECT_FALSE(r->LoadCalDataFromXML(path, "b"));
+    EXPECT_EQ(r->CalibModel(), cmUTM);
+    EXPECT_EQ(r->CalibData().CalQuads, b->CalibData().CalQuads);
+    EXPECT_EQ(TempDir::read(path).find("<?xml"), 0u);
+    EXPECT_EQ(TempDir::read(path).rfind("<?xml"), 0u); // one declaration, at the top
 }
 
 TEST(GmCalFileControl, HeadersMetOnTheWayAndMissingSections) {

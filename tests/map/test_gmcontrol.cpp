@@ -497,6 +497,13 @@ TEST(GeoMapControl, MapBitmapSizeLimit) {
     EXPECT_EQ(map.Paints, paints);
 }
 
+TEST(GeoMapControl, CanLoadMapImgNamesTheTypesSetMapImgNameLoads) {
+    for (const char* name : {"a.jpg", "maps/A.JPEG", "x.Bmp", "/tmp/y.jpeg"})
+        EXPECT_TRUE(TGeoMap::CanLoadMapImg(name)) << name;
+    for (const char* name : {"map.png", "map.tif", "jpg", "maps.jpg/readme", "", "a.jpg.gz"})
+        EXPECT_FALSE(TGeoMap::CanLoadMapImg(name)) << name;
+}
+
 TEST(GeoMapControl, MapImageFiles) {
     TempDir dir;
     MakeImage(30, 20, 0x0000FF)->SaveToFile(dir / "red.bmp");

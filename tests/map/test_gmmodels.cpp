@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -250,6 +251,85 @@ TEST(UTMModel, GridLinesAndUnusableBlocks) {
 }
 
 // ---------------------------------------------------------------------------
+// Sub-pixel conversions against the references' unrounded pixels; the integer
+// conversions are the same pixels rounded.
+
+struct SubPixelCase {
+    const char* file;
+    TCalibModel model;
+};
+
+class SubPixelReference : public ::testing::TestWithParam<SubPixelCase> {};
+
+TEST_P(SubPixelReference, MatchesToAMillionthOfAPixel) {
+    const TCalibModel model = GetParam().model;
+    const auto rows = ReadFixture(GetParam().file);
+    TCalibData cal;
+    for (const Row& r : rows)
+        if (r.tag == "gcp" || r.tag == "quad") // GDAL and PROJ: longitude first
+            AddQuad(cal, model == cmUTM ? r.d(2) : r.d(3), model == cmUTM ? r.d(3) : r.d(2), r.i(0),
+                    r.i(1));
+    TBiquadPars bP, bS;
+    TEquRectPars aP, aS;
+    TMillerPars mp{};
+    FitBiquadratic(cal, bP, bS);
+    FitEquiRect(cal, aP, aS);
+    FitMillerCyl(cal, mp);
+    const auto convert = [&](double lat, double lon, double& fx, double& fy, int32_t& x,
+                             int32_t& y) {
+        switch (model) {
+        case cmBiquadraticPn:
+            return std::pair{BiquadSubPixel(bS, lat, lon, fx, fy), BiquadPixel(bS, lat, lon, x, y)};
+        case cmMillerCylindrical:
+            return std::pair{MillerSubPixel(mp, lat, lon, fx, fy), MillerPixel(mp, lat, lon, x, y)};
+        case cmUTM:
+            return std::pair{UTMLatLongToSubPixel(aS, lat, lon, gelWGS84, fx, fy),
+                             UTMLatLongToPixel(aS, lat, lon, gelWGS84, x, y)};
+        default:
+            return std::pair{AffineSubPixel(aS, lat, lon, fx, fy), AffinePixel(aS, lat, lon, x, y)};
+        }
+    };
+    int checked = 0;
+    for (const Row& r : rows) {
+        if (r.tag != "inv")
+            continue;
+        // GDAL and PROJ: longitude latitude pixel line; GeoConvert: latitude
+        // longitude zone easting northing pixel line.
+        const bool utm = model == cmUTM;
+        const double lat = utm ? r.d(0) : r.d(1), lon = utm ? r.d(1) : r.d(0);
+        const double px = utm ? r.d(5) : r.d(2), ln = utm ? r.d(6) : r.d(3);
+        double fx = 0, fy = 0;
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(convert(lat, lon, fx, fy, x, y), std::pair(true, true));
+        EXPECT_NEAR(fx, px, 1e-6) << r.f[0] << ' ' << r.f[1];
+        EXPECT_NEAR(fy, ln, 1e-6) << r.f[0] << ' ' << r.f[1];
+        EXPECT_EQ(x, Rnd(fx));
+        EXPECT_EQ(y, Rnd(fy));
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+    // Where the integer conversion fails, so does the sub-pixel one, and
+    // neither touches its outputs.
+    double fx = 0.5, fy = 0.5;
+    int32_t x = 3, y = 4;
+    EXPECT_EQ(convert(kNaN, 10, fx, fy, x, y), std::pair(false, false));
+    EXPECT_EQ(fx, 0.5);
+    EXPECT_EQ(fy, 0.5);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SubPixelReference,
+                         ::testing::Values(SubPixelCase{"biquad_gdal.txt", cmBiquadraticPn},
+                                           SubPixelCase{"equirect_gdal.txt", cmEquiRect},
+                                           SubPixelCase{"miller_proj.txt", cmMillerCylindrical},
+                                           SubPixelCase{"utm_geoconvert.txt", cmUTM}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// ---------------------------------------------------------------------------
 // Biquadratic and affine edge cases
 
 TEST(BiquadraticModel, SixQuadsReproduceExactly) {
@@ -453,6 +533,37 @@ TEST(ParabolicModel, PixelOfACrossingIsWhereTheLinesCross) {
     EXPECT_NEAR(ParabolicLongitude(g, x, y, valid), 6, 0.001);
 }
 
+TEST(ParabolicModel, SubPixelIsTheCrossingUnrounded) {
+    TCalibData cal = StraightGraticule();
+    TMatrix g;
+    ASSERT_TRUE(FitGratMat(cal, g));
+    const double cx = (1100 - 0.02 * 300) / (1 + 0.02 * 0.01);
+    double fx = 0, fy = 0;
+    ASSERT_TRUE(ParabolicSubPixel(g, 10, 6, fx, fy));
+    EXPECT_NEAR(fx, cx, 1e-9);
+    EXPECT_NEAR(fy, 300 + 0.01 * cx, 1e-9);
+    // Between the lines, too: the integer pixel is the sub-pixel rounded.
+    for (double lat : {3.3, 12.71, 18.5})
+        for (double lon : {5.2, 6.55, 6.99}) {
+            int32_t x = 0, y = 0;
+            ASSERT_TRUE(ParabolicPixel(g, lat, lon, x, y));
+            ASSERT_TRUE(ParabolicSubPixel(g, lat, lon, fx, fy));
+            EXPECT_EQ(x, Rnd(fx));
+            EXPECT_EQ(y, Rnd(fy));
+        }
+    // A diverged iteration gives the integer conversion its last iterates
+    // (and false); the sub-pixel one gives nothing.
+    for (int32_t r = 1; r <= 4; ++r)
+        g.SetVal(5, r, 1.0);
+    int32_t x = 0, y = 0;
+    EXPECT_FALSE(ParabolicPixel(g, 12, 6.5, x, y));
+    EXPECT_NE(x, 0);
+    fx = fy = 0.25;
+    EXPECT_FALSE(ParabolicSubPixel(g, 12, 6.5, fx, fy));
+    EXPECT_EQ(fx, 0.25);
+    EXPECT_EQ(fy, 0.25);
+}
+
 TEST(ParabolicModel, FailuresReportInsteadOfDividingByZero) {
     // Parallels that cross at x = 200: no interpolation between them there.
     TMatrix g(5, 4);
@@ -649,8 +760,224 @@ TEST(ConicModel, DegenerateCases) {
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     // Far outside the cone the pixel saturates rather than overflowing.
-    EXPECT_TRUE(ConicPixel(p, 75 + 0.004 * 1e12, 12, x, y));
-    EXPECT_EQ(y, std::numeric_limits<int32_t>::min());
+    EXPECT_TRUE(ConicPixel(p, 75 - 0.004 * 1e12, 12, x, y));
+    EXPECT_EQ(y, std::numeric_limits<int32_t>::max());
+}
+
+TEST(ConicModel, SubPixelIsThePixelUnrounded) {
+    const ConicMap m{1000, -4000, -0.004, 75, -0.7, 12};
+    const TConicPars par = {{m.ax, m.ay, m.kr, m.dr, m.kt, m.dt}};
+    for (auto [px, py] : {std::pair{700.25, 900.75}, {1999.5, 0.5}, {10.125, 1499.875}}) {
+        const double lat = m.Lat(px, py), lon = m.Lon(px, py);
+        double fx = 0, fy = 0;
+        ASSERT_TRUE(ConicSubPixel(par, lat, lon, fx, fy));
+        EXPECT_NEAR(fx, px, 1e-6);
+        EXPECT_NEAR(fy, py, 1e-6);
+        // The integer pixel rounds the row first and takes the column along
+        // the meridian from there: within half a pixel and a little more.
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(ConicPixel(par, lat, lon, x, y));
+        EXPECT_EQ(y, Rnd(fy));
+        EXPECT_LE(std::fabs(x - fx), 1.0);
+    }
+}
+
+// Positions no pixel of the model has: a latitude beyond the apex's (the
+// distance from the apex would be negative) and a longitude whose angle lies
+// outside the ±90° of the forward arctangent (the tangent would fold it onto
+// a pixel of another longitude).
+TEST(ConicModel, PositionsWithoutAPixel) {
+    const TConicPars north = {{1000, -4000, -0.004, 75, -0.7, 12}};
+    const TConicPars south = {{1000, 5600, 0.003, -80, -0.6, 140}};
+    const struct {
+        const TConicPars& par;
+        double lat, lon;
+    } cases[] = {
+        {north, 75.5, 12},              // north of the apex latitude 75
+        {south, -80.5, 140},            // south of the apex latitude -80
+        {north, 60, 12 - 0.7 * 1.5708}, // angle just beyond 90°
+        {north, 60, 12 + 0.7 * 1.6},    // angle -1.6 rad
+        {south, -60, 140 - 0.6 * 2.0},  // angle 2 rad
+    };
+    for (const auto& c : cases) {
+        int32_t x = 7, y = 7;
+        EXPECT_FALSE(ConicPixel(c.par, c.lat, c.lon, x, y)) << c.lat << ' ' << c.lon;
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+        double fx = 7, fy = 7;
+        EXPECT_FALSE(ConicSubPixel(c.par, c.lat, c.lon, fx, fy));
+        EXPECT_EQ(fx, 7);
+    }
+    // The apex itself has a pixel.
+    int32_t x = 0, y = 0;
+    EXPECT_TRUE(ConicPixel(north, 75, 12, x, y));
+    EXPECT_EQ(x, 1000);
+    EXPECT_EQ(y, -4000);
+}
+
+// Pixel -> position -> pixel comes back to within one pixel wherever both
+// forward conversions are valid, and on the map image the inverse always
+// answers. A plain equirectangular map (latitude 60 - y/100, longitude x/100)
+// fitted with the conic model gets a far apex, above the map or, for some
+// sets of points, below it with a positive kr; the inverse used to put every
+// pixel of the latter on the far side of the apex, millions of rows away.
+TEST(ConicModel, ForwardAndInverseAgree) {
+    const auto flat = [](std::initializer_list<std::pair<int32_t, int32_t>> pixels) {
+        TCalibData cal;
+        for (auto [x, y] : pixels)
+            AddQuad(cal, 60 - y / 100.0, x / 100.0, x, y);
+        return cal;
+    };
+    const struct {
+        const char* what;
+        TCalibData cal;
+        bool apexBelow;
+    } cases[] = {
+        {"flat map, apex above", flat({{100, 100}, {900, 100}, {100, 700}, {900, 700}, {500, 400}}),
+         false},
+        {"flat map, apex below", flat({{900, 100}, {100, 700}, {900, 700}, {500, 400}}), true},
+        {"northern conic map", ConicQuads({1000, -4000, -0.004, 75, -0.7, 12}), false},
+        {"southern conic map", ConicQuads({1000, 5600, 0.003, -80, -0.6, 140}), true},
+    };
+    for (const auto& c : cases) {
+        TConicPars par{};
+        FitConic(c.cal, 2000, 1500, par);
+        ASSERT_EQ(par[2] > 1500, c.apexBelow) << c.what << ": apex row " << par[2];
+        int answered = 0;
+        for (int32_t y = -2500; y <= 4000; y += 53)
+            for (int32_t x = -2000; x <= 4000; x += 61) {
+                bool vLat = false, vLon = false;
+                const double lat = ConicLatitude(par, x, y, vLat);
+                const double lon = ConicLongitude(par, x, y, vLon);
+                if (!vLat || !vLon)
+                    continue;
+                int32_t px = 0, py = 0;
+                double fx = 0, fy = 0;
+                const bool back = ConicPixel(par, lat, lon, px, py);
+                EXPECT_EQ(ConicSubPixel(par, lat, lon, fx, fy), back) << c.what;
+                const bool onImage = x >= 0 && x <= 2000 && y >= 0 && y <= 1500;
+                EXPECT_TRUE(back || !onImage) << c.what << ": " << x << ' ' << y;
+                if (!back)
+                    continue;
+                ++answered;
+                EXPECT_LE(std::abs(px - x), 1) << c.what << ": " << x << ' ' << y;
+                EXPECT_LE(std::abs(py - y), 1) << c.what << ": " << x << ' ' << y;
+                EXPECT_NEAR(fx, x, 1e-6 * std::max(1.0, std::fabs(par[2])));
+                EXPECT_NEAR(fy, y, 1e-6 * std::max(1.0, std::fabs(par[2])));
+            }
+        EXPECT_GT(answered, 1000) << c.what;
+        // Mirrored through the apex a pixel would give its mirror image's
+        // position; the model describes one side only.
+        const int32_t mirrorY = Rnd(2 * par[2] - 700);
+        bool valid = true;
+        ConicLatitude(par, 1000, mirrorY, valid);
+        EXPECT_FALSE(valid) << c.what;
+        valid = true;
+        ConicLongitude(par, 1000, mirrorY, valid);
+        EXPECT_FALSE(valid) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What keeps a model from being fitted
+
+TEST(CalibDataShortfall, NamesWhatKeepsAModelFromBeingFitted) {
+    using Q = std::array<double, 4>; // latitude, longitude, x, y
+    const auto quads = [](std::initializer_list<Q> list) {
+        TCalibData cal;
+        for (const Q& q : list)
+            AddQuad(cal, q[0], q[1], int32_t(q[2]), int32_t(q[3]));
+        return cal;
+    };
+    // A 3 x 3 grid, slightly skewed: every quad model can be fitted.
+    TCalibData grid;
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t j = 0; j < 3; ++j)
+            AddQuad(grid, 50 - j * 0.5 + i * 0.01, 10 + i * 0.5, 100 + 800 * i,
+                    100 + 600 * j + 7 * i);
+    // The 3 x 2 grid of its first two rows: fine for three unknowns, but six
+    // points on two rows leave the biquadratic model's y² undetermined.
+    TCalibData rows;
+    for (int32_t k = 1; k <= 9; ++k)
+        if (grid.CalQuads[k].MapY < 800)
+            AddQuad(rows, grid.CalQuads[k].Latitude, grid.CalQuads[k].Longitude,
+                    grid.CalQuads[k].MapX, grid.CalQuads[k].MapY);
+    ASSERT_EQ(rows.NumCalQuads, 6);
+    // Six pixels on a circle of radius 500 around (1000, 800).
+    TCalibData circle;
+    int32_t k = 0;
+    for (auto [x, y] :
+         {std::pair{1500, 800}, {1300, 1200}, {700, 1200}, {500, 800}, {700, 400}, {1300, 400}}) {
+        AddQuad(circle, 50 + 0.1 * k * k, 10 + 0.3 * k, x, y);
+        ++k;
+    }
+    const std::string line = "the control points' pixels lie on one straight line";
+    const struct {
+        const char* what;
+        TCalibData cal;
+        TCalibModel model;
+        std::string shortfall;
+    } cases[] = {
+        {"grid", grid, cmEquiRect, ""},
+        {"grid", grid, cmBiquadraticPn, ""},
+        {"grid", grid, cmMillerCylindrical, ""},
+        {"grid", grid, cmConicConformal, ""},
+        {"four identical points",
+         quads({{50, 10, 5, 5}, {50, 10, 5, 5}, {50, 10, 5, 5}, {50, 10, 5, 5}}), cmEquiRect,
+         "needs at least 3 distinct control points (different pixels and different positions), "
+         "has 1"},
+        {"four identical points",
+         quads({{50, 10, 5, 5}, {50, 10, 5, 5}, {50, 10, 5, 5}, {50, 10, 5, 5}}), cmBiquadraticPn,
+         "needs at least 6 distinct control points (different pixels and different positions), "
+         "has 1"},
+        {"two points", quads({{50, 10, 0, 0}, {49, 11, 900, 700}}), cmConicConformal,
+         "needs at least 3 distinct control points (different pixels and different positions), "
+         "has 2"},
+        {"one pixel, three positions", quads({{50, 10, 5, 5}, {49, 10, 5, 5}, {50, 11, 5, 5}}),
+         cmMillerCylindrical,
+         "needs at least 3 distinct control points (different pixels and different positions), "
+         "has 1"},
+        {"pixels on a diagonal", quads({{50, 10, 0, 0}, {49, 11, 100, 100}, {48, 11, 200, 200}}),
+         cmEquiRect, line},
+        {"pixels on a diagonal", quads({{50, 10, 0, 0}, {49, 11, 100, 100}, {48, 11, 200, 200}}),
+         cmConicConformal, line},
+        // Rounding of the decimal positions must not hide their being on a line.
+        {"positions on a line",
+         quads({{50.1, 10.1, 0, 0}, {50.2, 10.2, 100, 0}, {50.3, 10.3, 0, 100}}), cmUTM,
+         "the control points' positions lie on one straight line"},
+        {"positions on a line",
+         quads({{50.1, 10.1, 0, 0}, {50.2, 10.2, 100, 0}, {50.3, 10.3, 0, 100}}), cmConicConformal,
+         ""},
+        {"two rows", rows, cmEquiRect, ""},
+        {"two rows", rows, cmBiquadraticPn,
+         "the control points' pixels lie on one conic curve (such as two rows, two columns or a "
+         "circle)"},
+        {"a circle", circle, cmBiquadraticPn,
+         "the control points' pixels lie on one conic curve (such as two rows, two columns or a "
+         "circle)"},
+        {"one latitude", quads({{50, 10, 0, 0}, {50, 11, 100, 10}, {50, 12, 200, 0}}),
+         cmMillerCylindrical, "all control points have the same latitude"},
+        {"one longitude", quads({{50, 10, 0, 0}, {49, 10, 100, 10}, {48, 10, 200, 0}}),
+         cmConicConformal, "all control points have the same longitude"},
+        {"one row", quads({{50, 10, 0, 0}, {49, 11, 100, 0}, {48, 12, 200, 0}}),
+         cmMillerCylindrical, "all control points lie on the same pixel row"},
+        {"not finite", quads({{50, 10, 0, 0}, {kNaN, 11, 100, 0}, {48, 12, 200, 0}}), cmEquiRect,
+         "control point 2 is not a finite position"},
+        {"no model", grid, cmUndefined, "no calibration model is selected"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CalibDataShortfall(c.cal, c.model), c.shortfall)
+            << c.what << ", " << CalibModelNames[c.model];
+
+    // The parabolic model counts lines with three points at three columns
+    // (parallels) or rows (meridians).
+    TCalibData lines = StraightGraticule();
+    EXPECT_EQ(CalibDataShortfall(lines, cmParabolicIp), "");
+    lines.CalLines[2].CalPoints[3] = lines.CalLines[2].CalPoints[1]; // meridian 5: two rows left
+    lines.CalLines[6].NumPoints = 2;                                 // meridian 7: two points
+    EXPECT_EQ(CalibDataShortfall(lines, cmParabolicIp),
+              "needs two parallels and two meridians with three points each (at three different "
+              "columns on a parallel, rows on a meridian), has 3 and 1");
 }
 
 // ---------------------------------------------------------------------------
@@ -760,6 +1087,79 @@ TEST(GeoMapConversions, UTMEntryPoints) {
     // The southern hemisphere moves the same grid by the false northing.
     map.SetUTMHemisphere(hemiSouth);
     EXPECT_LT(map.CalcLatitude(1000, 500, valid), -30);
+}
+
+TEST(GeoMapConversions, SubPixelEntryPointsDispatchLikeTheIntegerOnes) {
+    const ConicMap m{1000, -4000, -0.004, 75, -0.7, 12};
+    TGeoMap map(nullptr);
+    map.SetSuppressPaint(true);
+    map.SetMapBitMap(TBitmap(2000, 1500));
+    map.SetCalibData(ConicQuads(m));
+    const double lat = 55.2, lon = 11.7;
+    for (TCalibModel model : {cmBiquadraticPn, cmConicConformal, cmMillerCylindrical, cmEquiRect}) {
+        map.SetCalibModel(model);
+        const TCalibData& cal = map.CalibData();
+        double ex = 0, ey = 0;
+        switch (model) {
+        case cmBiquadraticPn: {
+            TBiquadPars P, S;
+            FitBiquadratic(cal, P, S);
+            ASSERT_TRUE(BiquadSubPixel(S, lat, lon, ex, ey));
+            break;
+        }
+        case cmConicConformal: {
+            TConicPars P{};
+            FitConic(cal, 2000, 1500, P);
+            ASSERT_TRUE(ConicSubPixel(P, lat, lon, ex, ey));
+            break;
+        }
+        case cmMillerCylindrical: {
+            TMillerPars P{};
+            FitMillerCyl(cal, P);
+            ASSERT_TRUE(MillerSubPixel(P, lat, lon, ex, ey));
+            break;
+        }
+        default: {
+            TEquRectPars P, S;
+            FitEquiRect(cal, P, S);
+            ASSERT_TRUE(AffineSubPixel(S, lat, lon, ex, ey));
+            break;
+        }
+        }
+        double x = 0, y = 0;
+        EXPECT_TRUE(map.CalcSubPixelCoords(lat, lon, x, y));
+        EXPECT_EQ(x, ex) << int(model);
+        EXPECT_EQ(y, ey) << int(model);
+        x = y = 5;
+        EXPECT_FALSE(map.CalcSubPixelCoordsUTM(5.6e6, 5.6e5, x, y));
+        EXPECT_EQ(x, 0.0);
+        EXPECT_EQ(y, 0.0);
+    }
+    map.SetCalibModel(cmUndefined);
+    double x = 5, y = 6;
+    EXPECT_FALSE(map.CalcSubPixelCoords(lat, lon, x, y));
+    EXPECT_EQ(x, 5.0);
+    EXPECT_EQ(y, 6.0);
+
+    // UTM: grid pixels of the calibration's zone, and positions in any zone.
+    TGeoMap utm(nullptr);
+    utm.SetSuppressPaint(true);
+    utm.SetCalibModel(cmUTM);
+    utm.SetUTMZone(32);
+    for (auto [px, py] : {std::pair{0, 0}, {2000, 0}, {0, 1500}, {2000, 1500}})
+        utm.AddCalibPoint(5600000.0 - 80 * py + 4 * px, 560000.0 + 80 * px + 4 * py, 32, hemiNorth,
+                          px, py);
+    // Northing and easting of pixel (1000.5, 500.25).
+    ASSERT_TRUE(utm.CalcSubPixelCoordsUTM(5600000.0 - 80 * 500.25 + 4 * 1000.5,
+                                          560000.0 + 80 * 1000.5 + 4 * 500.25, x, y));
+    EXPECT_NEAR(x, 1000.5, 1e-6);
+    EXPECT_NEAR(y, 500.25, 1e-6);
+    bool valid = false;
+    const double pLat = utm.CalcLatitude(1000, 500, valid);
+    const double pLon = utm.CalcLongitude(1000, 500, valid);
+    ASSERT_TRUE(utm.CalcSubPixelCoords(pLat, pLon, x, y));
+    EXPECT_NEAR(x, 1000, 1e-6);
+    EXPECT_NEAR(y, 500, 1e-6);
 }
 
 // A quad near the double range (a file may hold one) makes the polynomial

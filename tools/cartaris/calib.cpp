@@ -21,7 +21,6 @@
 #include <memory>
 #include <numbers>
 #include <optional>
-#include <sstream>
 
 namespace cartaris::cli {
 
@@ -41,6 +40,7 @@ struct CalibOptions {
     std::string Image;
     std::string Out;
     std::string Utm;
+    int Precision = -1; // decimals of converted output; -1: the defaults
 };
 
 std::string ModelName(TCalibModel Model) {
@@ -138,39 +138,116 @@ int RunShow(const CalibOptions& o) {
     return 0;
 }
 
+// The pixels --to-geo converts: the map image and as much again on every
+// side, where models that fit the map reasonably still extrapolate. Without
+// the image, the box of the calibration's points stands in for it (as much
+// again as its larger side where it is flat). No limit without any point.
+struct PixelDomain {
+    bool Limited = false;
+    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+PixelDomain PixelDomainOf(const TGeoMap& Map) {
+    PixelDomain d;
+    double x0 = 0, y0 = 0, x1 = Map.MapImgWidth(), y1 = Map.MapImgHeight();
+    if (Map.MapImgWidth() <= 0) {
+        const TCalibData& cal = Map.CalibData();
+        bool any = false;
+        const auto widen = [&](double x, double y) {
+            x0 = any ? std::min(x0, x) : x;
+            x1 = any ? std::max(x1, x) : x;
+            y0 = any ? std::min(y0, y) : y;
+            y1 = any ? std::max(y1, y) : y;
+            any = true;
+        };
+        for (int32_t i = 1; i <= cal.NumCalQuads; ++i)
+            widen(cal.CalQuads[i].MapX, cal.CalQuads[i].MapY);
+        for (int32_t i = 1; i <= cal.NumCalLines; ++i)
+            for (int32_t k = 1; k <= cal.CalLines[i].NumPoints; ++k)
+                widen(cal.CalLines[i].CalPoints[k].X, cal.CalLines[i].CalPoints[k].Y);
+        if (!any)
+            return d;
+    }
+    const double flat = std::max(x1 - x0, y1 - y0);
+    const double w = x1 > x0 ? x1 - x0 : flat, h = y1 > y0 ? y1 - y0 : flat;
+    return PixelDomain{true, x0 - w, y0 - h, x1 + w, y1 + h};
+}
+
+// The result of converting one point: its text, or why there is none.
+struct Converted {
+    std::string Text;
+    std::string Error;
+};
+
+Converted ToGeo(const TGeoMap& Map, const PixelDomain& Domain, double X, double Y, int Decimals) {
+    if (Domain.Limited && !(X >= Domain.X0 && X <= Domain.X1 && Y >= Domain.Y0 && Y <= Domain.Y1))
+        return {{},
+                "pixel " + FloatToStr(X) + " " + FloatToStr(Y) +
+                    " lies further outside the map than the map's own size (x " +
+                    FloatToStr(Domain.X0) + ".." + FloatToStr(Domain.X1) + ", y " +
+                    FloatToStr(Domain.Y0) + ".." + FloatToStr(Domain.Y1) + ")"};
+    bool v1 = false, v2 = false;
+    const int32_t px = Rnd(X), py = Rnd(Y);
+    const double lat = Map.CalcLatitude(px, py, v1);
+    const double lon = Map.CalcLongitude(px, py, v2);
+    if (!v1 || !v2)
+        return {{},
+                "the calibration cannot convert pixel " + std::to_string(px) + " " +
+                    std::to_string(py)};
+    // A model extrapolates past the pole without noticing; no place lies there.
+    if (std::fabs(lat) > 90)
+        return {{},
+                "pixel " + std::to_string(px) + " " + std::to_string(py) +
+                    " lies beyond the pole (latitude " + Fixed(lat, 3) + ")"};
+    return {Fixed(lat, Decimals) + ' ' + Fixed(lon, Decimals), {}};
+}
+
+// Decimals < 0: the integer pixel of the specified conversion; otherwise
+// the model's continuous pixel with that many decimals. Typed: the
+// latitude and longitude as the input gave them, for messages.
+Converted ToPixel(const TGeoMap& Map, double Lat, double Long, const InputLine& Typed,
+                  int Decimals) {
+    const std::string none =
+        "the calibration cannot convert " + Typed.Fields[0] + " " + Typed.Fields[1];
+    if (Decimals >= 0) {
+        double x = 0, y = 0;
+        if (!Map.CalcSubPixelCoords(Lat, Long, x, y))
+            return {{}, none};
+        return {Fixed(x, Decimals) + ' ' + Fixed(y, Decimals), {}};
+    }
+    int32_t x = 0, y = 0;
+    if (!Map.CalcPixelCoords(Lat, Long, x, y))
+        return {{}, none};
+    return {std::to_string(x) + ' ' + std::to_string(y), {}};
+}
+
 int RunConvert(const CalibOptions& o) {
     auto map = MakeMap(o.File);
     if (const std::string err = LoadCalibration(*map, o.File, o.Id); !err.empty()) {
         std::cerr << "cartaris calib convert: " << err << '\n';
         return 1;
     }
-    return ForEachLine("calib convert", o.Args, [&](const InputLine& line) -> std::string {
+    const PixelDomain domain = PixelDomainOf(*map);
+    const auto convert = [&](const InputLine& line, std::string& out) -> std::string {
         LineFields f{line, {}};
+        Converted c;
         if (o.ToGeo) {
             if (!f.Count(2, "X Y"))
                 return f.Error;
             const double x = f.Number(0, "pixel x"), y = f.Number(1, "pixel y");
             if (!f.Error.empty())
                 return f.Error;
-            bool v1 = false, v2 = false;
-            const int32_t px = Rnd(x), py = Rnd(y);
-            const double lat = map->CalcLatitude(px, py, v1);
-            const double lon = map->CalcLongitude(px, py, v2);
-            if (!v1 || !v2)
-                return "the calibration cannot convert pixel " + std::to_string(px) + " " +
-                       std::to_string(py);
-            std::cout << Fixed(lat, 7) << ' ' << Fixed(lon, 7) << '\n';
-            return {};
+            c = ToGeo(*map, domain, x, y, o.Precision >= 0 ? o.Precision : 7);
+        } else {
+            double lat = 0, lon = 0;
+            if (!f.Position(lat, lon))
+                return f.Error;
+            c = ToPixel(*map, lat, lon, line, o.Precision);
         }
-        double lat = 0, lon = 0;
-        if (!f.Position(lat, lon))
-            return f.Error;
-        int32_t x = 0, y = 0;
-        if (!map->CalcPixelCoords(lat, lon, x, y))
-            return "the calibration cannot convert " + line.Fields[0] + " " + line.Fields[1];
-        std::cout << x << ' ' << y << '\n';
-        return {};
-    });
+        out = c.Text;
+        return c.Error;
+    };
+    return ForEachLine("calib convert", o.Args, convert);
 }
 
 // --- fit ---------------------------------------------------------------------
@@ -183,29 +260,6 @@ struct ControlPoint {
     double N = 0;    // UTM northing/easting in the fit's zone (metres)
     double E = 0;
 };
-
-struct UtmZone {
-    int32_t Zone = 0;
-    bool South = false;
-};
-
-std::optional<UtmZone> ParseUtmZone(const std::string& Text) {
-    std::size_t n = 0;
-    while (n < Text.size() && std::isdigit(static_cast<unsigned char>(Text[n])))
-        ++n;
-    if (n == 0 || n > 2 || Text.size() > n + 1)
-        return std::nullopt;
-    UtmZone z{std::stoi(Text.substr(0, n)), false};
-    if (n < Text.size()) {
-        const char h = static_cast<char>(std::toupper(static_cast<unsigned char>(Text[n])));
-        if (h != 'N' && h != 'S')
-            return std::nullopt;
-        z.South = h == 'S';
-    }
-    if (z.Zone < 1 || z.Zone > 60)
-        return std::nullopt;
-    return z;
-}
 
 // UTM coordinates of a position in a given zone, also outside that zone's strip.
 void ToUtmInZone(double Lat, double Long, const UtmZone& Z, double& N, double& E) {
@@ -225,15 +279,10 @@ std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zo
         return "cannot open '" + File + "'";
     std::string text;
     for (int64_t number = 1; std::getline(in, text); ++number) {
-        text = text.substr(0, text.find('#'));
-        std::istringstream words(text);
-        std::vector<std::string> f;
-        for (std::string w; words >> w;)
-            f.push_back(w);
-        if (f.empty())
+        const InputLine input = SplitLine(number, text);
+        if (input.Fields.empty())
             continue;
         const std::string where = File + ": line " + std::to_string(number) + ": ";
-        const InputLine input{number, std::move(f)};
         LineFields fields{input, {}};
         if (!fields.Count(4, Zone ? "X Y NORTHING EASTING" : "X Y LATITUDE LONGITUDE"))
             return where + fields.Error;
@@ -248,11 +297,10 @@ std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zo
         if (Zone) {
             p.N = fields.Number(2, "northing");
             p.E = fields.Number(3, "easting");
-            UTMToLatLong(p.E, p.N, Zone->Zone, Zone->South, gelWGS84, p.Lat, p.Long);
+            if (fields.Error.empty())
+                fields.Error = UtmToGeo(*Zone, p.E, p.N, gelWGS84, p.Lat, p.Long);
         } else {
-            p.Lat = fields.Angle(2, AngleKind::Latitude);
-            p.Long = fields.Angle(3, AngleKind::Longitude);
-            fields.LatitudeInRange(2, p.Lat);
+            fields.LatLong(2, p.Lat, p.Long);
         }
         if (!fields.Error.empty())
             return where + fields.Error;
@@ -280,11 +328,12 @@ UtmZone ZoneOfPoints(const std::vector<ControlPoint>& Points) {
     return UtmZone{zone == 0 ? 31 : zone, lat < 0};
 }
 
-// Calibrates Map under Model from Points, leaving out point Skip (-1: none).
-// Each control point is a quad; for the parabolic model it is a point of the
-// parallel of its latitude and of the meridian of its longitude.
-void Calibrate(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>& Points,
-               const UtmZone& Zone, std::ptrdiff_t Skip) {
+// The calibration record for Model from Points, leaving out point Skip (-1:
+// none). Each control point is a quad; for the parabolic model it is a point
+// of the parallel of its latitude and of the meridian of its longitude.
+TCalibData CalibrationOf(const TGeoMap& Map, TCalibModel Model,
+                         const std::vector<ControlPoint>& Points, const UtmZone& Zone,
+                         std::ptrdiff_t Skip) {
     TCalibData cal = Map.CalibData();
     cal.NumCalLines = 0;
     cal.NumCalQuads = 0;
@@ -318,7 +367,11 @@ void Calibrate(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>&
                 TCalQuad{utm ? p.N : p.Lat, utm ? p.E : p.Long, p.X, p.Y};
         }
     }
-    Map.SetCalibData(cal);
+    return cal;
+}
+
+void Calibrate(TGeoMap& Map, TCalibModel Model, const TCalibData& Cal) {
+    Map.SetCalibData(Cal);
     Map.SetCalibModel(Model); // recalculates
 }
 
@@ -330,15 +383,16 @@ struct Residual {
 
 Residual ResidualOf(const TGeoMap& Map, const ControlPoint& P) {
     Residual r;
-    int32_t x = 0, y = 0;
+    double x = 0, y = 0;
     bool v1 = false, v2 = false;
-    const bool toPixel = Map.CalibModel() == cmUTM ? Map.CalcPixelCoordsUTM(P.N, P.E, x, y)
-                                                   : Map.CalcPixelCoords(P.Lat, P.Long, x, y);
+    // The models are continuous: a residual below a pixel is not rounded away.
+    const bool toPixel = Map.CalibModel() == cmUTM ? Map.CalcSubPixelCoordsUTM(P.N, P.E, x, y)
+                                                   : Map.CalcSubPixelCoords(P.Lat, P.Long, x, y);
     const double lat = Map.CalcLatitude(P.X, P.Y, v1);
     const double lon = Map.CalcLongitude(P.X, P.Y, v2);
     if (!toPixel || !v1 || !v2)
         return r;
-    r.Pixels = std::hypot(double(x) - P.X, double(y) - P.Y);
+    r.Pixels = std::hypot(x - P.X, y - P.Y);
     r.Metres = SphereGreatCircleDist(kEarthRadius, P.Lat, P.Long, lat, lon);
     r.Valid = std::isfinite(r.Pixels) && std::isfinite(r.Metres);
     return r;
@@ -346,19 +400,27 @@ Residual ResidualOf(const TGeoMap& Map, const ControlPoint& P) {
 
 struct Score {
     TCalibModel Model = cmUndefined;
+    std::string LeftOut; // why the model cannot be fitted to the points
     bool Valid = false;
     double RmsPixels = 0, RmsMetres = 0;
+    std::string NoLoo; // why there are no leave-one-out figures
     bool LooValid = false;
     double LooPixels = 0, LooMetres = 0;
 };
 
 // Fit residuals over all points, and leave-one-out residuals: each point
-// predicted by the calibration made from all the others.
+// predicted by the calibration made from all the others. A model the points
+// cannot determine is left out, and so are leave-one-out figures where some
+// point's absence leaves too little.
 Score ScoreModel(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>& Points,
                  const UtmZone& Zone) {
-    Score s{Model};
+    Score s;
+    s.Model = Model;
     const double n = static_cast<double>(Points.size());
-    Calibrate(Map, Model, Points, Zone, -1);
+    const TCalibData all = CalibrationOf(Map, Model, Points, Zone, -1);
+    if (s.LeftOut = CalibDataShortfall(all, Model); !s.LeftOut.empty())
+        return s;
+    Calibrate(Map, Model, all);
     s.Valid = true;
     for (const ControlPoint& p : Points) {
         const Residual r = ResidualOf(Map, p);
@@ -366,9 +428,16 @@ Score ScoreModel(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint
         s.RmsPixels += r.Pixels * r.Pixels / n;
         s.RmsMetres += r.Metres * r.Metres / n;
     }
-    s.LooValid = Points.size() > 1;
+    s.LooValid = true;
     for (std::size_t i = 0; i < Points.size() && s.LooValid; ++i) {
-        Calibrate(Map, Model, Points, Zone, static_cast<std::ptrdiff_t>(i));
+        const TCalibData others =
+            CalibrationOf(Map, Model, Points, Zone, static_cast<std::ptrdiff_t>(i));
+        if (const std::string why = CalibDataShortfall(others, Model); !why.empty()) {
+            s.NoLoo = "without point " + std::to_string(i + 1) + " the rest " + why;
+            s.LooValid = false;
+            break;
+        }
+        Calibrate(Map, Model, others);
         const Residual r = ResidualOf(Map, Points[i]);
         s.LooValid = r.Valid;
         s.LooPixels += r.Pixels * r.Pixels / n;
@@ -385,11 +454,75 @@ std::string Figure(bool Valid, double V, int Decimals) {
     return Valid ? Fixed(V, Decimals) : std::string("-");
 }
 
+// Ranks every model by how well it predicts points it was not fitted to;
+// models that cannot convert every point go last, and models the points
+// cannot determine after them. Prints the table and why a model is left out
+// or has no leave-one-out figures; returns the best model, cmUndefined when
+// none can be fitted.
+TCalibModel RankModels(TGeoMap& Map, const std::vector<ControlPoint>& Points, const UtmZone& Zone) {
+    std::vector<Score> scores;
+    for (TCalibModel m :
+         {cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical, cmEquiRect, cmUTM})
+        scores.push_back(ScoreModel(Map, m, Points, Zone));
+    constexpr double kLast = std::numeric_limits<double>::infinity();
+    std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) {
+        if (a.LeftOut.empty() != b.LeftOut.empty())
+            return a.LeftOut.empty();
+        const double ka = a.LooValid ? a.LooPixels : kLast;
+        const double kb = b.LooValid ? b.LooPixels : kLast;
+        if (ka != kb)
+            return ka < kb;
+        return (a.Valid ? a.RmsPixels : kLast) < (b.Valid ? b.RmsPixels : kLast);
+    });
+    std::cout << "rank  model              rms px    rms m   loo px    loo m\n";
+    int rank = 0;
+    for (const Score& s : scores) {
+        char line[160];
+        std::snprintf(
+            line, sizeof line, "%4d  %-17s %8s %8s %8s %8s\n", ++rank, ModelName(s.Model).c_str(),
+            Figure(s.Valid, s.RmsPixels, 2).c_str(), Figure(s.Valid, s.RmsMetres, 1).c_str(),
+            Figure(s.LooValid, s.LooPixels, 2).c_str(), Figure(s.LooValid, s.LooMetres, 1).c_str());
+        std::cout << line;
+    }
+    for (const Score& s : scores) {
+        if (!s.LeftOut.empty())
+            std::cout << ModelName(s.Model) << ": left out: " << s.LeftOut << '\n';
+        else if (!s.Valid)
+            std::cout << ModelName(s.Model) << ": cannot convert every control point\n";
+        else if (!s.NoLoo.empty())
+            std::cout << ModelName(s.Model) << ": no leave-one-out figures: " << s.NoLoo << '\n';
+    }
+    return scores.front().LeftOut.empty() ? scores.front().Model : cmUndefined;
+}
+
+// Prints each point's residual under the calibration Map holds.
+void PrintResiduals(const TGeoMap& Map, const std::vector<ControlPoint>& Points, const char* Cmd) {
+    std::cout << "point        x        y   res px    res m\n";
+    double sumPx = 0, sumM = 0;
+    bool valid = true;
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+        const Residual r = ResidualOf(Map, Points[i]);
+        valid = valid && r.Valid;
+        sumPx += r.Pixels * r.Pixels;
+        sumM += r.Metres * r.Metres;
+        char line[160];
+        std::snprintf(line, sizeof line, "%5zu %8d %8d %8s %8s\n", i + 1, Points[i].X, Points[i].Y,
+                      Figure(r.Valid, r.Pixels, 2).c_str(), Figure(r.Valid, r.Metres, 1).c_str());
+        std::cout << line;
+    }
+    const double n = static_cast<double>(Points.size());
+    std::cout << "rms                     " << Figure(valid, std::sqrt(sumPx / n), 2) << ' '
+              << Figure(valid, std::sqrt(sumM / n), 1) << '\n';
+    if (!valid)
+        std::cerr << Cmd << "the " << ModelName(Map.CalibModel())
+                  << " calibration cannot convert every control point\n";
+}
+
 int RunFit(const CalibOptions& o) {
     const char* cmd = "cartaris calib fit: ";
     std::optional<UtmZone> givenZone;
     if (!o.Utm.empty() && !(givenZone = ParseUtmZone(o.Utm))) {
-        std::cerr << cmd << "--utm takes a zone 1..60 with N or S, e.g. 32N\n";
+        std::cerr << cmd << "cannot read --utm zone '" << o.Utm << "' (" << ZoneNotation << ")\n";
         return 2;
     }
     const bool all = LowerCase(o.Model) == "all";
@@ -398,6 +531,12 @@ int RunFit(const CalibOptions& o) {
         std::cerr << cmd << "unknown model '" << o.Model
                   << "' (parabolicip, biquadraticpn, conicconformal, millercylindrical, "
                      "equirect, utm, all)\n";
+        return 2;
+    }
+    if (!o.Image.empty() && !TGeoMap::CanLoadMapImg(o.Image)) {
+        std::cerr << cmd << "cannot use '" << o.Image
+                  << "' as the map image: the map control loads JPEG (.jpg, .jpeg) and BMP "
+                     "(.bmp) images\n";
         return 2;
     }
     std::vector<ControlPoint> points;
@@ -421,60 +560,30 @@ int RunFit(const CalibOptions& o) {
 
     TCalibModel chosen = model.value_or(cmUndefined);
     if (all) {
-        std::vector<Score> scores;
-        for (TCalibModel m : {cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical,
-                              cmEquiRect, cmUTM})
-            scores.push_back(ScoreModel(*map, m, points, zone));
-        // Rank by how well each model predicts points it was not fitted to;
-        // models that cannot convert every point go last.
-        std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) {
-            const double ka = a.LooValid ? a.LooPixels : std::numeric_limits<double>::infinity();
-            const double kb = b.LooValid ? b.LooPixels : std::numeric_limits<double>::infinity();
-            if (ka != kb)
-                return ka < kb;
-            return (a.Valid ? a.RmsPixels : 1e300) < (b.Valid ? b.RmsPixels : 1e300);
-        });
-        std::cout << "rank  model              rms px    rms m   loo px    loo m\n";
-        int rank = 0;
-        for (const Score& s : scores) {
-            char line[160];
-            std::snprintf(line, sizeof line, "%4d  %-17s %8s %8s %8s %8s\n", ++rank,
-                          ModelName(s.Model).c_str(), Figure(s.Valid, s.RmsPixels, 2).c_str(),
-                          Figure(s.Valid, s.RmsMetres, 1).c_str(),
-                          Figure(s.LooValid, s.LooPixels, 2).c_str(),
-                          Figure(s.LooValid, s.LooMetres, 1).c_str());
-            std::cout << line;
+        chosen = RankModels(*map, points, zone);
+        if (chosen == cmUndefined) {
+            std::cerr << cmd << "no model can be fitted to these points\n";
+            return 1;
         }
-        chosen = scores.front().Model;
         if (!o.Out.empty())
             std::cout << "writing the best model, " << ModelName(chosen) << '\n';
     }
-
-    Calibrate(*map, chosen, points, zone, -1);
-    if (!all) {
-        std::cout << "point        x        y   res px    res m\n";
-        double sumPx = 0, sumM = 0;
-        bool valid = true;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const Residual r = ResidualOf(*map, points[i]);
-            valid = valid && r.Valid;
-            sumPx += r.Pixels * r.Pixels;
-            sumM += r.Metres * r.Metres;
-            char line[160];
-            std::snprintf(line, sizeof line, "%5zu %8d %8d %8s %8s\n", i + 1, points[i].X,
-                          points[i].Y, Figure(r.Valid, r.Pixels, 2).c_str(),
-                          Figure(r.Valid, r.Metres, 1).c_str());
-            std::cout << line;
-        }
-        const double n = static_cast<double>(points.size());
-        std::cout << "rms                     " << Figure(valid, std::sqrt(sumPx / n), 2) << ' '
-                  << Figure(valid, std::sqrt(sumM / n), 1) << '\n';
-        if (!valid)
-            std::cerr << cmd << "the " << ModelName(chosen)
-                      << " calibration cannot convert every control point\n";
+    const TCalibData cal = CalibrationOf(*map, chosen, points, zone, -1);
+    if (const std::string why = CalibDataShortfall(cal, chosen); !why.empty()) {
+        std::cerr << cmd << "cannot fit the " << ModelName(chosen) << " model: " << why << '\n';
+        return 1;
     }
-    if (!o.Out.empty())
-        map->SaveCalDataAsXML(o.Out, o.Id);
+    Calibrate(*map, chosen, cal);
+    if (!all)
+        PrintResiduals(*map, points, cmd);
+    if (!o.Out.empty()) {
+        try {
+            map->SaveCalDataIntoXML(o.Out, o.Id);
+        } catch (const EInOutError& e) {
+            std::cerr << cmd << e.what() << '\n';
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -501,6 +610,11 @@ void AddCalibCommands(CLI::App& App, int& ExitCode) {
     auto* toGeo = convert->add_flag("--to-geo", o->ToGeo, "Pixel X Y to latitude longitude");
     auto* toPixel = convert->add_flag("--to-pixel", o->ToPixel, "Latitude longitude to pixel X Y");
     toGeo->excludes(toPixel);
+    convert
+        ->add_option("--precision", o->Precision,
+                     "Decimals of the output: pixels from the continuous model with this many "
+                     "decimals (default: whole pixels), degrees (default: 7)")
+        ->check(CLI::Range(0, 12));
     convert->callback([o, &ExitCode] {
         if (!o->ToGeo && !o->ToPixel)
             throw CLI::RequiredError("--to-geo or --to-pixel");
@@ -517,9 +631,13 @@ void AddCalibCommands(CLI::App& App, int& ExitCode) {
         ->required();
     fit->add_option("points", o->Points, "Control-point file")->required();
     fit->add_option("--image", o->Image, "Map image (JPEG or BMP) for corners and resolution");
-    fit->add_option("--out", o->Out, "Write the calibration to this file");
+    fit->add_option("--out", o->Out,
+                    "Write the calibration into this file: the section of that identifier is "
+                    "replaced, or a section is appended; the rest of the file stays as it is");
     fit->add_option("--id", o->Id, "Section identifier of the written calibration");
-    fit->add_option("--utm", o->Utm, "Points are UTM northing/easting in this zone, e.g. 32N");
+    fit->add_option("--utm", o->Utm,
+                    std::string("Points are UTM northing/easting in this zone, e.g. 32n; ") +
+                        ZoneNotation);
     fit->callback([o, &ExitCode] { ExitCode = RunFit(*o); });
 }
 

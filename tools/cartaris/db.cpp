@@ -51,6 +51,42 @@ std::string Num(float V) {
     return std::string(buf, r.ptr);
 }
 
+std::string JsonString(std::string_view S) {
+    std::string out = "\"";
+    for (const char c : S) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string ShownName(const TgdbName& Name) {
+    return EscapeControls(Name.str());
+}
+
 std::optional<TgdbItem> ParseKind(const std::string& Text) {
     for (std::size_t i = 0; i < GDB_ITEMNAMES.size(); ++i)
         if (Lower(Text) == Lower(std::string(GDB_ITEMNAMES[i])) || Text == std::to_string(i))
@@ -190,47 +226,66 @@ Filter MakeFilter(const DbOptions& O) {
             throw DbError("unknown kind '" + O.Kind +
                           "' (Border, Town, City, Lake, River, Road, Route, BLOB, Undefined)");
     }
-    f.Class = static_cast<uint8_t>(O.Class);
-    f.Name = O.Name;
+    if (O.ClassFilter >= 0)
+        f.Class = static_cast<uint8_t>(O.ClassFilter);
+    if (!O.Name.empty()) {
+        f.Name = Utf8ToWin1252(O.Name);
+        f.NameUnmatchable = Win1252ToUtf8(*f.Name) != O.Name;
+    }
     return f;
 }
 
-bool KindAndClassMatch(const Filter& F, const TgdbData& D) {
-    return (!F.Kind || D.ItemKind == *F.Kind) && (F.Class == 0 || D.ClassFlag == F.Class);
-}
-
-// Names are matched by the component's own search (any case, a trailing '*'
-// for any rest).
 std::vector<int32_t> Select(const TGeoDB& DB, const Filter& F) {
     std::vector<int32_t> out;
-    if (F.Name.empty()) {
-        for (int32_t e = 1; e <= DB.NumEntries(); ++e)
-            if (KindAndClassMatch(F, DB.Data(e)))
-                out.push_back(e);
+    if (F.NameUnmatchable)
         return out;
-    }
-    const TgdbName pattern(F.Name);
-    const TgdbItem kind = F.Kind ? *F.Kind : gitUndefined;
-    for (int32_t e = DB.SearchData(pattern, kind, 1, F.Class); e > 0;
-         e = e < DB.NumEntries() ? DB.SearchData(pattern, kind, e + 1, F.Class) : 0)
-        if (KindAndClassMatch(F, DB.Data(e)))
+    for (int32_t e = 1; e <= DB.NumEntries(); ++e) {
+        const TgdbData d = DB.Data(e);
+        if ((!F.Kind || d.ItemKind == *F.Kind) && (!F.Class || d.ClassFlag == *F.Class) &&
+            (!F.Name || GdbNameMatches(*F.Name, d.Name.bytes())))
             out.push_back(e);
+    }
     return out;
 }
 
 namespace {
 
-// One line per item: entry, identifier, kind, class, name, then the box
-// (south, north, west, east) or, for a town, its latitude and longitude.
-void PrintLine(const TGeoDB& DB, int32_t E) {
-    const TgdbData d = DB.Data(E);
-    std::cout << E << '\t' << d.ItemId << '\t' << KindName(d.ItemKind) << '\t' << int(d.ClassFlag)
-              << '\t' << d.Name.str() << '\t';
-    if (d.ItemKind == gitTown)
-        std::cout << Num(d.LatLow) << '\t' << Num(d.LongLow) << '\n';
-    else
-        std::cout << Num(d.LatLow) << '\t' << Num(d.LatHigh) << '\t' << Num(d.LongLow) << '\t'
-                  << Num(d.LongHigh) << '\n';
+// The items list and bbox print: a header line and one line per item
+// (entry, identifier, kind, class, name, then the box south, north, west,
+// east or, for a town, its latitude and longitude), tab-separated; or with
+// --json an array of one object per item with the same fields.
+void PrintItems(const TGeoDB& DB, const std::vector<int32_t>& Entries, const DbOptions& O) {
+    if (O.Json) {
+        auto num = [](float v) { return std::isfinite(v) ? Num(v) : std::string("null"); };
+        std::cout << '[';
+        for (std::size_t i = 0; i < Entries.size(); ++i) {
+            const TgdbData d = DB.Data(Entries[i]);
+            std::cout << (i ? ",\n" : "\n") << "{\"entry\":" << Entries[i] << ",\"id\":" << d.ItemId
+                      << ",\"kind\":" << JsonString(KindName(d.ItemKind))
+                      << ",\"class\":" << int(d.ClassFlag)
+                      << ",\"name\":" << JsonString(d.Name.str());
+            if (d.ItemKind == gitTown)
+                std::cout << ",\"lat\":" << num(d.LatLow) << ",\"lon\":" << num(d.LongLow) << '}';
+            else
+                std::cout << ",\"south\":" << num(d.LatLow) << ",\"north\":" << num(d.LatHigh)
+                          << ",\"west\":" << num(d.LongLow) << ",\"east\":" << num(d.LongHigh)
+                          << '}';
+        }
+        std::cout << (Entries.empty() ? "]\n" : "\n]\n");
+        return;
+    }
+    if (!O.NoHeader)
+        std::cout << "entry\tid\tkind\tclass\tname\tsouth|lat\tnorth|lon\twest\teast\n";
+    for (const int32_t e : Entries) {
+        const TgdbData d = DB.Data(e);
+        std::cout << e << '\t' << d.ItemId << '\t' << KindName(d.ItemKind) << '\t'
+                  << int(d.ClassFlag) << '\t' << ShownName(d.Name) << '\t';
+        if (d.ItemKind == gitTown)
+            std::cout << Num(d.LatLow) << '\t' << Num(d.LongLow) << '\n';
+        else
+            std::cout << Num(d.LatLow) << '\t' << Num(d.LatHigh) << '\t' << Num(d.LongLow) << '\t'
+                      << Num(d.LongHigh) << '\n';
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -245,7 +300,7 @@ int RunInfo(const DbOptions& O) {
     // would free.
     const TgdbCheckReport files = CheckGeoDB(db->DBName());
     std::cout << "database      " << db->DBName() << '\n'
-              << "description   " << db->Description() << '\n'
+              << "description   " << EscapeControls(db->Description()) << '\n'
               << "revision      " << db->Revision() << '\n'
               << "version       " << db->DBVersion() << '\n'
               << "highest id    " << files.HighestID << '\n'
@@ -262,8 +317,7 @@ int RunInfo(const DbOptions& O) {
 
 int RunList(const DbOptions& O) {
     const auto db = OpenExisting(O.Db);
-    for (const int32_t e : Select(*db, MakeFilter(O)))
-        PrintLine(*db, e);
+    PrintItems(*db, Select(*db, MakeFilter(O)), O);
     return 0;
 }
 
@@ -281,7 +335,7 @@ int RunShow(const DbOptions& O) {
     row("entry", std::to_string(e));
     row("id", std::to_string(d.ItemId));
     row("kind", KindName(d.ItemKind));
-    row("name", d.Name.str());
+    row("name", ShownName(d.Name));
     row("class", std::to_string(d.ClassFlag));
     row("tag", std::to_string(d.Tag));
     row("state", std::to_string(d.StateFlag));
@@ -338,12 +392,12 @@ int RunBBox(const DbOptions& O) {
     std::vector<int32_t> found;
     db->FindInBox(latLo, latHi, lonLo, lonHi, found, O.Within);
     std::vector<int32_t> hits;
+    const std::vector<int32_t> named = Select(*db, f);
     for (const int32_t e : found)
-        if (KindAndClassMatch(f, db->Data(e)))
+        if (std::binary_search(named.begin(), named.end(), e))
             hits.push_back(e);
     std::sort(hits.begin(), hits.end());
-    for (const int32_t e : hits)
-        PrintLine(*db, e);
+    PrintItems(*db, hits, O);
     return 0;
 }
 
@@ -358,7 +412,7 @@ int RunDelete(const DbOptions& O) {
     db->DeleteData(e);
     if (!O.Quiet) {
         std::cout << "deleted entry " << e << " (id " << d.ItemId << ", " << KindName(d.ItemKind)
-                  << " " << d.Name.str() << ")";
+                  << " " << ShownName(d.Name) << ")";
         if (e != last)
             std::cout << "; entry " << last << " is now entry " << e;
         std::cout << '\n';
@@ -502,7 +556,7 @@ int RunCheck(const DbOptions& O) {
             const TgdbData d = db.Data(e);
             if (!BlockHeld(d, dataSize) && EmptyItem(db, e, d)) {
                 std::cout << "entry " << e << " (id " << d.ItemId << ", " << KindName(d.ItemKind)
-                          << " " << d.Name.str() << "): its "
+                          << " " << ShownName(d.Name) << "): its "
                           << (d.ItemKind == gitBLOB ? "bytes" : "points")
                           << " are lost; kept without them\n";
                 ++emptied;
@@ -561,9 +615,17 @@ void AddDbCommands(CLI::App& App, int& ExitCode) {
     auto filters = [&](CLI::App* S) {
         S->add_option("--kind,-k", o->Kind,
                       "Only this kind: Border, Town, City, Lake, River, Road, Route, BLOB");
-        S->add_option("--class,-c", o->Class, "Only this class (1-255)")->check(CLI::Range(1, 255));
+        S->add_option("--class,-c", o->ClassFilter, "Only this class (0-255)")
+            ->check(CLI::Range(0, 255));
         S->add_option("--name,-n", o->Name,
-                      "Only names equal to this, any case; a trailing * matches any rest");
+                      "Only names that match this pattern, any case: * stands for any run of "
+                      "characters, ? for one character");
+    };
+    auto table = [&](CLI::App* S) {
+        S->add_flag("--json", o->Json,
+                    "A JSON array of one object per item: entry, id, kind, class, name, then "
+                    "south, north, west, east (a town: lat, lon)");
+        S->add_flag("--no-header", o->NoHeader, "Leave out the header line");
     };
     auto entry = [&](CLI::App* S) {
         S->add_option("entry", o->Entry, "Entry number (1 to the number of entries)")->required();
@@ -575,10 +637,14 @@ void AddDbCommands(CLI::App& App, int& ExitCode) {
 
     sub("info", "Header, number of items per kind, and the space a collection would free", RunInfo);
 
-    filters(sub("list",
-                "List items: entry, id, kind, class, name, then south north west east "
-                "(a town: latitude longitude), tab-separated",
-                RunList));
+    auto* list = sub("list",
+                     "List items: a header line, then one line per item: entry, id, kind, class, "
+                     "name, then south north west east (a town: latitude longitude, under "
+                     "south|lat and north|lon), tab-separated; control characters and "
+                     "backslashes in names are escaped (\\t, \\x01, \\\\)",
+                     RunList);
+    filters(list);
+    table(list);
 
     auto* show =
         sub("show", "All fields of one item (with --points its points, one per line)", RunShow);
@@ -587,29 +653,45 @@ void AddDbCommands(CLI::App& App, int& ExitCode) {
 
     auto* bbox = sub("bbox",
                      "Items whose bounding box meets the box LATLO LATHI LONGLO LONGHI "
-                     "(LONGLO > LONGHI: the box crosses the 180th meridian); as list prints",
+                     "(LONGLO > LONGHI: the box crosses the 180th meridian), as list prints them",
                      RunBBox);
     bbox->add_option("box", o->Box, "LATLO LATHI LONGLO LONGHI, degrees (48.1, 48.1N, 48°06'N)")
         ->required()
         ->expected(4);
     bbox->add_flag("--within", o->Within, "Only items wholly inside the box");
     filters(bbox);
+    table(bbox);
 
-    auto* imp = sub("import",
-                    "Add the features of a GeoJSON file (created when missing). Properties "
-                    "read: name, kind, class, tag, state, altitude, date (YYYY-MM-DD[THH:MM:SS]), "
-                    "closed. Without kind: points are towns, lines routes, polygons borders. "
-                    "One item per point, line or ring",
-                    RunImport);
+    auto* imp = sub(
+        "import",
+        "Add the features of a GeoJSON file (created when missing). Properties read: name, kind, "
+        "class, tag, state, altitude, date (YYYY-MM-DD[THH:MM:SS]), closed, and with --update id. "
+        "Without kind: points are towns, lines routes, polygons borders. One item per point, "
+        "line or polygon; lines and rings that cross the 180th meridian are cut there into an "
+        "item for each side. What the database cannot hold is reported on standard error, one "
+        "line for each kind of loss: characters outside Windows-1252 (stored as ?), names cut to "
+        "59 characters, positions and altitudes rounded to single precision, heights (third "
+        "coordinates), holes of polygons (the outer ring is kept), rings of kinds whose lines "
+        "are open, properties without a field. Empty geometries are refused. Nothing is written "
+        "unless every feature can be read",
+        RunImport);
     imp->add_option("file", o->File, "GeoJSON file, - for standard input")->required();
     imp->add_option("--kind,-k", o->DefaultKind, "Kind of the features without a kind property");
     imp->add_option("--description", o->Description, "Set the database's description");
+    imp->add_flag("--update", o->Update,
+                  "A feature whose id property (as export writes it) names an item replaces "
+                  "that item, keeping its identifier; the others are added");
+    imp->add_flag("--strict", o->Strict,
+                  "Refuse the file, writing nothing, when anything would be lost");
+    imp->add_flag("--verbose,-v", o->Verbose, "Report losses and cuts feature by feature");
     imp->add_flag("--progress", o->Progress, "Show the progress bar even when not on a terminal");
-    quiet(imp);
+    imp->add_flag("--quiet,-q", o->Quiet,
+                  "No report of what was imported, no progress bar (losses are still reported)");
 
     auto* exp = sub("export",
-                    "Write the items as GeoJSON (towns as points, closed polygons as polygons, "
-                    "others as lines); BLOBs are left out",
+                    "Write the items as GeoJSON (towns as points, closed polygons as polygons "
+                    "with the outer ring counter-clockwise, others as lines), each with its id; "
+                    "BLOBs are left out",
                     RunExport);
     exp->add_option("file", o->File, "Output file; standard output without it or with -");
     filters(exp);

@@ -87,7 +87,7 @@ int RunPutBlob(const DbOptions& O) {
                     box[3], 0, static_cast<uint8_t>(O.Class), O.Tag, m);
     const TgdbData d = db->Data(e);
     if (!O.Quiet)
-        std::cout << "entry " << e << ", id " << d.ItemId << ": " << d.Name.str() << ", "
+        std::cout << "entry " << e << ", id " << d.ItemId << ": " << ShownName(d.Name) << ", "
                   << d.Size() << " bytes\n";
     return 0;
 }

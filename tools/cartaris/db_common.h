@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cartaris::cli::gdb {
@@ -28,8 +29,11 @@ struct DbOptions {
     std::string Db;
     // filters of list, bbox and export
     std::string Kind;
-    int Class = 0;
+    int ClassFilter = -1; // -1: any
     std::string Name;
+    // list and bbox
+    bool Json = false;
+    bool NoHeader = false;
     // bbox
     std::vector<std::string> Box;
     bool Within = false;
@@ -44,9 +48,14 @@ struct DbOptions {
     std::string Description;
     bool Quiet = false;
     bool Progress = false;
+    // import
+    bool Update = false;
+    bool Strict = false;
+    bool Verbose = false;
     // put-blob
     std::string BlobName, Caption, Keywords, Descriptor, Comment;
     std::vector<std::string> BlobBox;
+    int Class = 0;
     int Tag = 0;
     // get-blob
     bool Force = false;
@@ -61,6 +70,11 @@ struct DbOptions {
 
 // The shortest text that reads back as the same single-precision value.
 std::string Num(float V);
+// A JSON string literal of UTF-8 text.
+std::string JsonString(std::string_view S);
+// A name as the commands print it: control characters and the backslash
+// escaped, so that it stays on its line and in its column.
+std::string ShownName(const TgdbName& Name);
 // A kind by its name ("town", any case) or number 0..8.
 std::optional<TgdbItem> ParseKind(const std::string& Text);
 std::string KindName(TgdbItem Kind);
@@ -133,12 +147,15 @@ int32_t ResolveEntry(const TGeoDB& DB, const DbOptions& O);
 
 struct Filter {
     std::optional<TgdbItem> Kind;
-    uint8_t Class = 0; // 0: any
-    std::string Name;  // "": any
+    std::optional<uint8_t> Class;
+    // A pattern of single-byte characters for GdbNameMatches; none: any name.
+    // A pattern with a character the code page lacks matches nothing, as no
+    // stored name holds one.
+    std::optional<std::string> Name;
+    bool NameUnmatchable = false;
 };
 
 Filter MakeFilter(const DbOptions& O);
-bool KindAndClassMatch(const Filter& F, const TgdbData& D);
 // Entry numbers that pass the filter, in entry order.
 std::vector<int32_t> Select(const TGeoDB& DB, const Filter& F);
 

@@ -1,17 +1,29 @@
 // `cartaris db import` and `cartaris db export`: items from and to GeoJSON.
+//
+// The database's records fix what an item can hold: a name of 59
+// Windows-1252 characters, single-precision positions without height, one
+// line or ring per item. Import says what a file loses on the way in, one
+// line for each kind of loss, before it writes anything, so that --strict
+// can refuse the file instead.
 #include "db_common.h"
 
+#include "Nrv_gdbrings.h"
 #include "Plt_files.h"
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <numbers>
+#include <set>
 
 namespace cartaris::cli::gdb {
 
@@ -35,39 +47,123 @@ std::string TypeOf(const nlohmann::json& J) {
     return J["type"].get<std::string>();
 }
 
-std::string JsonString(std::string_view S) {
-    std::string out = "\"";
-    for (const char c : S) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
+// ---------------------------------------------------------------------------
+// What an import loses
+
+enum Loss : uint8_t {
+    lsCodePage,   // name characters outside Windows-1252
+    lsNameCut,    // names beyond 59 characters
+    lsPrecision,  // positions moved by the rounding to single precision
+    lsAltitude,   // altitudes changed by it
+    lsHeight,     // third coordinates
+    lsHoles,      // inner rings of polygons
+    lsOpened,     // rings stored as open lines by kinds whose lines are open
+    lsProperties, // properties without a field
+    lsCount
+};
+
+// What reading one feature changed: the losses, and the lines and rings cut
+// at the 180th meridian (no loss: the parts hold every point).
+struct FeatureReport {
+    std::array<int64_t, lsCount> Count{};
+    double Moved = 0; // the largest move of a position by rounding, metres
+    std::string Name, StoredName;
+    double Altitude = 0;
+    float StoredAltitude = 0;
+    std::vector<std::string> Properties;
+    int64_t CutLines = 0, CutParts = 0;
+};
+
+// Metres of one degree on a sphere of the Earth's mean radius.
+constexpr double MetresPerDegree = 6371008.8 * std::numbers::pi / 180;
+
+// Whether a value survives a single-precision field: stored, then written
+// as the shortest text of the stored value (as export writes it), it reads
+// as the same number again.
+bool KeepsValue(double V) {
+    const auto f = static_cast<float>(V);
+    if (static_cast<double>(f) == V)
+        return true;
+    const std::string text = Num(f);
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    return back == V;
 }
 
+// "3 names", "1 name".
+std::string Count(int64_t N, const char* One, const char* Many) {
+    return std::to_string(N) + " " + (N == 1 ? One : Many);
+}
+
+std::string Metres(double M) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2g m", M);
+    return buf;
+}
+
+std::string List(const std::vector<std::string>& Names) {
+    std::string out;
+    for (const std::string& n : Names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+// The summary line of one kind of loss over the whole file.
+std::string LossLine(Loss L, int64_t N, double Moved, const std::vector<std::string>& Props) {
+    switch (L) {
+    case lsCodePage:
+        return Count(N, "name", "names") +
+               " with characters outside Windows-1252, stored with ? in their place";
+    case lsNameCut:
+        return Count(N, "name", "names") + " cut to 59 characters";
+    case lsPrecision:
+        return Count(N, "position", "positions") + " rounded to single precision, moved by up to " +
+               Metres(Moved);
+    case lsAltitude:
+        return Count(N, "altitude", "altitudes") + " rounded to single precision";
+    case lsHeight:
+        return Count(N, "height", "heights") +
+               " dropped (positions keep their longitude and latitude)";
+    case lsHoles:
+        return Count(N, "hole", "holes") + " dropped (polygons keep their outer ring)";
+    case lsOpened:
+        return Count(N, "ring stored as an open line", "rings stored as open lines") +
+               " (a River, Road or Route is never closed)";
+    default:
+        return Count(N, "property", "properties") + " without a field not stored: " + List(Props);
+    }
+}
+
+// The same for one feature, with what it was and what is stored.
+std::string LossDetail(Loss L, const FeatureReport& R) {
+    const int64_t n = R.Count[L];
+    switch (L) {
+    case lsCodePage:
+        return "name " + JsonString(R.Name) + " stored as " + JsonString(R.StoredName);
+    case lsNameCut:
+        return "name cut to 59 characters: " + JsonString(R.StoredName);
+    case lsPrecision:
+        return Count(n, "position", "positions") + " rounded to single precision, moved by up to " +
+               Metres(R.Moved);
+    case lsAltitude:
+        return "altitude " + nlohmann::json(R.Altitude).dump() + " stored as " +
+               Num(R.StoredAltitude);
+    case lsHeight:
+        return Count(n, "height", "heights") + " dropped";
+    case lsHoles:
+        return Count(n, "hole", "holes") + " dropped";
+    case lsOpened:
+        return Count(n, "ring stored as an open line", "rings stored as open lines");
+    default:
+        return "properties not stored: " + List(R.Properties);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading features
+
 struct PendingItem {
+    std::size_t Feature = 0; // 1-based, for messages
     TgdbItem Kind = gitUndefined;
     std::string Name;
     TgdbPolygon Points;
@@ -76,30 +172,52 @@ struct PendingItem {
     int32_t State = 0, Tag = 0;
     float Altitude = 0;
     uint8_t Class = 0;
+    int32_t Id = 0; // the identifier of the item the feature was exported from, 0: none
 };
 
-TSCoords Position(const nlohmann::json& P) {
+// The properties import reads; any other is reported as not stored.
+const std::set<std::string> KnownProperties = {"name",     "kind", "class",  "tag", "state",
+                                               "altitude", "date", "closed", "id"};
+
+TSCoords Position(const nlohmann::json& P, FeatureReport& R) {
     if (!P.is_array() || P.size() < 2 || !P[0].is_number() || !P[1].is_number())
         throw DbError("a position is not [longitude, latitude]");
     const double lon = P[0].get<double>(), lat = P[1].get<double>();
     if (!(std::fabs(lat) <= 90) || !(std::fabs(lon) <= 180))
         throw DbError("position out of range: [" + P[0].dump() + ", " + P[1].dump() + "]");
-    return {static_cast<float>(lat), static_cast<float>(lon)};
+    const TSCoords c{static_cast<float>(lat), static_cast<float>(lon)};
+    if (P.size() > 2)
+        ++R.Count[lsHeight];
+    if (!KeepsValue(lat) || !KeepsValue(lon)) {
+        ++R.Count[lsPrecision];
+        const double dy = c.Latit - lat,
+                     dx = (c.Longit - lon) * std::cos(lat * std::numbers::pi / 180);
+        R.Moved = std::max(R.Moved, std::hypot(dx, dy) * MetresPerDegree);
+    }
+    return c;
 }
 
-TgdbPolygon Line(const nlohmann::json& L) {
-    if (!L.is_array())
-        throw DbError("a line is not an array of positions");
+// The coordinates member J of a geometry of type What, which must be an
+// array with something in it.
+const nlohmann::json& Filled(const nlohmann::json& J, const std::string& What) {
+    if (!J.is_array())
+        throw DbError("coordinates of a " + What + " are not an array");
+    if (J.empty())
+        throw DbError("empty " + What);
+    return J;
+}
+
+TgdbPolygon Line(const nlohmann::json& L, const std::string& What, FeatureReport& R) {
     TgdbPolygon out;
-    for (const auto& p : L)
-        out.push_back(Position(p));
+    for (const auto& p : Filled(L, What))
+        out.push_back(Position(p, R));
     return out;
 }
 
 // A GeoJSON ring repeats its first position at its end; the item stores
 // that as the closed flag instead.
-TgdbPolygon Ring(const nlohmann::json& R) {
-    TgdbPolygon p = Line(R);
+TgdbPolygon Ring(const nlohmann::json& L, FeatureReport& R) {
+    TgdbPolygon p = Line(L, "ring", R);
     if (p.size() > 1 && p.front() == p.back())
         p.pop_back();
     return p;
@@ -117,9 +235,11 @@ template <class T> T IntProperty(const nlohmann::json& Props, const char* Key, T
     return static_cast<T>(v.get<int64_t>());
 }
 
-// The items of one feature: one per point, line or ring of its geometry.
+// The items of one feature: one per point, line or polygon of its geometry
+// (a polygon's outer ring; its holes have no place in an item), each line
+// or ring cut at the 180th meridian into one item per part.
 void ReadFeature(const nlohmann::json& F, std::optional<TgdbItem> DefaultKind, TDateTime Now,
-                 std::vector<PendingItem>& Out) {
+                 bool Update, std::vector<PendingItem>& Out, FeatureReport& R) {
     if (TypeOf(F) != "Feature")
         throw DbError("not a GeoJSON Feature");
     static const nlohmann::json kNone = nlohmann::json::object();
@@ -133,6 +253,11 @@ void ReadFeature(const nlohmann::json& F, std::optional<TgdbItem> DefaultKind, T
         if (!props["name"].is_string())
             throw DbError("property 'name' is not a string");
         it.Name = props["name"].get<std::string>();
+        R.Name = it.Name;
+        R.StoredName = TgdbName(it.Name).str();
+        const std::string bytes = Utf8ToWin1252(it.Name);
+        R.Count[lsCodePage] = Win1252ToUtf8(bytes) != it.Name;
+        R.Count[lsNameCut] = bytes.size() > TgdbName::Capacity();
     }
     std::optional<TgdbItem> kind = DefaultKind;
     if (props.contains("kind")) {
@@ -158,7 +283,9 @@ void ReadFeature(const nlohmann::json& F, std::optional<TgdbItem> DefaultKind, T
     if (props.contains("altitude") && !props["altitude"].is_null()) {
         if (!props["altitude"].is_number())
             throw DbError("property 'altitude' is not a number");
-        it.Altitude = props["altitude"].get<float>();
+        R.Altitude = props["altitude"].get<double>();
+        it.Altitude = R.StoredAltitude = static_cast<float>(R.Altitude);
+        R.Count[lsAltitude] = !KeepsValue(R.Altitude);
     }
     it.Date = Now;
     if (props.contains("date") && !props["date"].is_null()) {
@@ -174,26 +301,66 @@ void ReadFeature(const nlohmann::json& F, std::optional<TgdbItem> DefaultKind, T
             throw DbError("property 'closed' is not true or false");
         closed = props["closed"].get<bool>();
     }
+    // The identifier export writes. Only --update acts on it, and only then
+    // must it be one; without it a file from elsewhere may carry any id.
+    if (props.contains("id") && !props["id"].is_null()) {
+        const auto& id = props["id"];
+        if (id.is_number_integer() && id.get<int64_t>() > 0 &&
+            id.get<int64_t>() <= std::numeric_limits<int32_t>::max())
+            it.Id = static_cast<int32_t>(id.get<int64_t>());
+        else if (Update)
+            throw DbError("property 'id' is not an item identifier (an integer from 1 on)");
+    }
+    for (const auto& [key, value] : props.items())
+        if (!value.is_null() && KnownProperties.count(key) == 0)
+            R.Properties.push_back(key);
+    R.Count[lsProperties] = static_cast<int64_t>(R.Properties.size());
 
     const auto& c =
         geom.is_object() && geom.contains("coordinates") ? geom["coordinates"] : nlohmann::json();
-    auto add = [&](TgdbPolygon Points, bool Closed) {
-        PendingItem p = it;
-        p.Points = std::move(Points);
-        p.Closed = closed.value_or(Closed);
-        Out.push_back(std::move(p));
+    // What the item's kind makes of a line: lakes are closed, rivers, roads
+    // and routes open, borders and cities as the file says.
+    auto closedAs = [&](bool Ring) {
+        switch (it.Kind) {
+        case gitLake:
+            return true;
+        case gitRiver:
+        case gitRoad:
+        case gitRoute:
+            R.Count[lsOpened] += Ring || closed.value_or(false);
+            return false;
+        default:
+            return closed.value_or(Ring);
+        }
     };
-    auto arrayOf = [](const nlohmann::json& J, const char* What) -> const nlohmann::json& {
-        if (!J.is_array())
-            throw DbError(std::string("coordinates of a ") + What + " are not an array");
-        return J;
+    auto add = [&](TgdbPolygon Points, bool Ring) {
+        PendingItem p = it;
+        p.Closed = closedAs(Ring);
+        std::vector<TgdbPolygon> parts = SplitAtAntimeridian(Points, p.Closed);
+        if (parts.size() != 1 || parts[0] != Points) {
+            ++R.CutLines;
+            R.CutParts += static_cast<int64_t>(parts.size());
+        }
+        for (TgdbPolygon& part : parts) {
+            p.Points = std::move(part);
+            Out.push_back(p);
+        }
+    };
+    auto polygon = [&](const nlohmann::json& Rings) {
+        Filled(Rings, "Polygon");
+        add(Ring(Rings[0], R), true);
+        // Holes are read for their faults only: all of each is lost.
+        FeatureReport dropped;
+        for (std::size_t h = 1; h < Rings.size(); ++h)
+            (void)Ring(Rings[h], dropped);
+        R.Count[lsHoles] += static_cast<int64_t>(Rings.size()) - 1;
     };
     if (it.Kind == gitTown) {
         if (type == "Point")
-            add({Position(c)}, false);
+            add({Position(c, R)}, false);
         else if (type == "MultiPoint")
-            for (const auto& p : arrayOf(c, "MultiPoint"))
-                add({Position(p)}, false);
+            for (const auto& p : Filled(c, "MultiPoint"))
+                add({Position(p, R)}, false);
         else
             throw DbError("a Town needs a Point or MultiPoint geometry");
         return;
@@ -201,53 +368,117 @@ void ReadFeature(const nlohmann::json& F, std::optional<TgdbItem> DefaultKind, T
     if (geom.is_null())
         add({}, false); // a polygon item without points
     else if (type == "Point")
-        add({Position(c)}, false);
+        add({Position(c, R)}, false);
     else if (type == "MultiPoint")
-        for (const auto& p : arrayOf(c, "MultiPoint"))
-            add({Position(p)}, false);
+        for (const auto& p : Filled(c, "MultiPoint"))
+            add({Position(p, R)}, false);
     else if (type == "LineString")
-        add(Line(c), false);
+        add(Line(c, "LineString", R), false);
     else if (type == "MultiLineString")
-        for (const auto& l : arrayOf(c, "MultiLineString"))
-            add(Line(l), false);
+        for (const auto& l : Filled(c, "MultiLineString"))
+            add(Line(l, "LineString", R), false);
     else if (type == "Polygon")
-        for (const auto& r : arrayOf(c, "Polygon"))
-            add(Ring(r), true);
+        polygon(c);
     else if (type == "MultiPolygon")
-        for (const auto& poly : arrayOf(c, "MultiPolygon"))
-            for (const auto& r : arrayOf(poly, "MultiPolygon"))
-                add(Ring(r), true);
+        for (const auto& poly : Filled(c, "MultiPolygon"))
+            polygon(poly);
     else
         throw DbError("unsupported geometry '" + type + "'");
 }
 
-void AddItem(TGeoDB& DB, const PendingItem& I) {
+// Adds the item (Entry 0) or replaces entry Entry by it.
+void StoreItem(TGeoDB& DB, int32_t Entry, const PendingItem& I) {
     const TgdbName name(I.Name);
+    const TgdbPolygon& p = I.Points;
     switch (I.Kind) {
     case gitTown:
-        DB.AddTown(name, I.Date, I.State, I.Points.front(), I.Altitude, I.Class, I.Tag);
+        if (Entry > 0)
+            DB.ReplaceTown(Entry, name, I.Date, I.State, p.front(), I.Altitude, I.Class, I.Tag);
+        else
+            DB.AddTown(name, I.Date, I.State, p.front(), I.Altitude, I.Class, I.Tag);
         break;
     case gitBorder:
-        DB.AddBorder(name, I.Points, I.Closed, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class,
-                     I.Tag);
+        if (Entry > 0)
+            DB.ReplaceBorder(Entry, name, p, I.Closed, I.Date, I.State, 0, 0, 0, 0, I.Altitude,
+                             I.Class, I.Tag);
+        else
+            DB.AddBorder(name, p, I.Closed, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class,
+                         I.Tag);
         break;
     case gitCity:
-        DB.AddCity(name, I.Points, I.Closed, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class,
-                   I.Tag);
+        if (Entry > 0)
+            DB.ReplaceCity(Entry, name, p, I.Closed, I.Date, I.State, 0, 0, 0, 0, I.Altitude,
+                           I.Class, I.Tag);
+        else
+            DB.AddCity(name, p, I.Closed, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
         break;
     case gitLake:
-        DB.AddLake(name, I.Points, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
+        if (Entry > 0)
+            DB.ReplaceLake(Entry, name, p, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
+        else
+            DB.AddLake(name, p, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
         break;
     case gitRiver:
-        DB.AddRiver(name, I.Points, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
+        if (Entry > 0)
+            DB.ReplaceRiver(Entry, name, p, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class,
+                            I.Tag);
+        else
+            DB.AddRiver(name, p, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
         break;
     case gitRoad:
-        DB.AddRoad(name, I.Points, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
+        if (Entry > 0)
+            DB.ReplaceRoad(Entry, name, p, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
+        else
+            DB.AddRoad(name, p, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
         break;
     default:
-        DB.AddRoute(name, I.Points, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
+        if (Entry > 0)
+            DB.ReplaceRoute(Entry, name, p, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class,
+                            I.Tag);
+        else
+            DB.AddRoute(name, p, I.Date, I.State, 0, 0, 0, 0, I.Altitude, I.Class, I.Tag);
         break;
     }
+}
+
+// Prints what the features lose and how they were cut on standard error:
+// a line for each kind, and with Verbose a line for each feature. Returns
+// whether anything is lost.
+bool ReportChanges(const std::string& File, const std::vector<FeatureReport>& Reports,
+                   bool Verbose) {
+    const std::string prefix = "cartaris db import: " + File + ": ";
+    std::array<int64_t, lsCount> total{};
+    double moved = 0;
+    std::vector<std::string> props;
+    int64_t cutLines = 0, cutParts = 0;
+    for (std::size_t f = 0; f < Reports.size(); ++f) {
+        const FeatureReport& r = Reports[f];
+        for (std::size_t l = 0; l < lsCount; ++l) {
+            total[l] += r.Count[l];
+            if (Verbose && r.Count[l] > 0)
+                std::cerr << prefix << "feature " << f + 1 << ": "
+                          << LossDetail(static_cast<Loss>(l), r) << '\n';
+        }
+        moved = std::max(moved, r.Moved);
+        for (const std::string& p : r.Properties)
+            if (std::find(props.begin(), props.end(), p) == props.end())
+                props.push_back(p);
+        cutLines += r.CutLines;
+        cutParts += r.CutParts;
+        if (Verbose && r.CutLines > 0)
+            std::cerr << prefix << "feature " << f + 1 << ": "
+                      << Count(r.CutLines, "line or ring", "lines or rings")
+                      << " cut at the 180th meridian into " << Count(r.CutParts, "item", "items")
+                      << '\n';
+    }
+    for (std::size_t l = 0; l < lsCount; ++l)
+        if (total[l] > 0)
+            std::cerr << prefix << LossLine(static_cast<Loss>(l), total[l], moved, props) << '\n';
+    if (cutLines > 0)
+        std::cerr << prefix << Count(cutLines, "line or ring", "lines or rings")
+                  << " crossing the 180th meridian cut there into "
+                  << Count(cutParts, "item", "items") << '\n';
+    return std::any_of(total.begin(), total.end(), [](int64_t n) { return n > 0; });
 }
 
 } // namespace
@@ -273,45 +504,98 @@ int RunImport(const DbOptions& O) {
     // Everything is read and checked before the first item is written, so
     // a bad feature leaves the database as it was.
     std::vector<PendingItem> items;
+    std::vector<FeatureReport> reports;
+    std::map<int32_t, std::size_t> idFeature;
     const TDateTime now = Now();
-    auto feature = [&](const nlohmann::json& F, std::size_t N) {
+    auto feature = [&](const nlohmann::json& F) {
+        const std::size_t n = reports.size() + 1;
+        const std::size_t first = items.size();
+        reports.emplace_back();
         try {
-            ReadFeature(F, defaultKind, now, items);
+            ReadFeature(F, defaultKind, now, O.Update, items, reports.back());
         } catch (const DbError& e) {
-            throw DbError(O.File + ": feature " + std::to_string(N) + ": " + e.what());
+            throw DbError(O.File + ": feature " + std::to_string(n) + ": " + e.what());
         } catch (const nlohmann::json::exception& e) {
-            throw DbError(O.File + ": feature " + std::to_string(N) + ": " + JsonMessage(e));
+            throw DbError(O.File + ": feature " + std::to_string(n) + ": " + JsonMessage(e));
+        }
+        for (std::size_t i = first; i < items.size(); ++i)
+            items[i].Feature = n;
+        if (O.Update && first < items.size() && items[first].Id > 0) {
+            const auto [at, fresh] = idFeature.emplace(items[first].Id, n);
+            if (!fresh)
+                throw DbError(O.File + ": feature " + std::to_string(n) + ": id " +
+                              std::to_string(items[first].Id) + " also carried by feature " +
+                              std::to_string(at->second));
         }
     };
     const std::string type = TypeOf(doc);
     if (type == "FeatureCollection" && doc.contains("features") && doc["features"].is_array()) {
-        std::size_t n = 0;
         for (const auto& f : doc["features"])
-            feature(f, ++n);
+            feature(f);
     } else if (type == "Feature") {
-        feature(doc, 1);
+        feature(doc);
     } else {
         throw DbError(O.File + ": not a GeoJSON FeatureCollection or Feature");
     }
+    if (ReportChanges(O.File, reports, O.Verbose) && O.Strict)
+        throw DbError(O.File + ": nothing imported: --strict refuses what would be lost (above)");
 
     const auto db = OpenOrCreate(O.Db);
+    // The entry each feature's first item replaces (--update); the rest are
+    // added. Checked whole before the first write.
+    std::vector<int32_t> target(items.size(), 0);
+    int64_t known = 0, unknown = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].Id == 0 || (i > 0 && items[i - 1].Feature == items[i].Feature))
+            continue;
+        const int32_t e = db->SearchForItemID(items[i].Id);
+        (e > 0 ? known : unknown) += 1;
+        if (!O.Update || e == 0)
+            continue;
+        const TgdbItem kind = db->Data(e).ItemKind;
+        if (kind != gitTown && !IsPolygonKind(kind))
+            throw DbError(O.File + ": feature " + std::to_string(items[i].Feature) + ": id " +
+                          std::to_string(items[i].Id) + " names a " + KindName(kind) +
+                          ", which import does not replace");
+        target[i] = e;
+    }
+    const std::string prefix = "cartaris db import: " + O.File + ": ";
+    if (O.Update && unknown > 0)
+        std::cerr << prefix
+                  << Count(unknown, "feature names an identifier", "features name identifiers")
+                  << " the database does not hold; added as new items\n";
+    if (!O.Update && known > 0)
+        std::cerr << prefix
+                  << Count(known, "feature carries the identifier of an item",
+                           "features carry the identifiers of items")
+                  << " the database holds; added as copies (--update replaces them)\n";
+
     const int32_t before = db->NumEntries();
+    int64_t updated = 0;
     // Indexes are put in order once at the end instead of after every item.
     db->SetLazyWrite(true);
     ProgressBar bar(WantProgress(O, static_cast<int64_t>(items.size())));
     for (std::size_t i = 0; i < items.size(); ++i) {
-        AddItem(*db, items[i]);
+        StoreItem(*db, target[i], items[i]);
+        updated += target[i] > 0;
         bar.Show(static_cast<int64_t>(i + 1), static_cast<int64_t>(items.size()));
     }
     db->SetLazyWrite(false);
     bar.Done();
     if (!O.Description.empty())
         db->SetDescription(O.Description);
-    if (!O.Quiet && items.empty())
-        std::cout << "imported no items\n";
-    else if (!O.Quiet)
-        std::cout << "imported " << items.size() << " items as entries " << before + 1 << " to "
+    if (O.Quiet)
+        return 0;
+    const int64_t added = db->NumEntries() - before;
+    if (updated > 0)
+        std::cout << "updated " << Count(updated, "item", "items") << (added > 0 ? "; " : "\n");
+    if (added == 1)
+        std::cout << "imported 1 item as entry " << before + 1 << '\n';
+    else if (added > 0)
+        std::cout << "imported " << added << " items as entries " << before + 1 << " to "
                   << db->NumEntries() << '\n';
+    else if (updated == 0)
+        std::cout << "imported no items\n";
     return 0;
 }
 
@@ -349,6 +633,10 @@ int RunExport(const DbOptions& O) {
                 geometry = "{\"type\":\"Point\",\"coordinates\":" + pos(p[0]) + "}";
             } else {
                 const bool ring = d.Closed && p.size() >= 3;
+                // GeoJSON's outer rings run counter-clockwise; from the same
+                // first point, so that a ring read back keeps it.
+                if (ring && RingArea(p) < 0)
+                    std::reverse(p.begin() + 1, p.end());
                 std::string coords = ring ? "[[" : "[";
                 for (std::size_t i = 0; i < p.size(); ++i)
                     coords += (i ? "," : "") + pos(p[i]);

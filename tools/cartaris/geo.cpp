@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -43,71 +44,73 @@ std::optional<TGeoEllipsoid> FindEllipsoid(const std::string& Name) {
     return std::nullopt;
 }
 
-// "32U" or "32N"/"32S": zone number and hemisphere of a UTM position.
-bool ParseZone(const std::string& Text, int32_t& Zone, bool& South) {
-    std::size_t n = 0;
-    while (n < Text.size() && n < 2 && Text[n] >= '0' && Text[n] <= '9')
-        ++n;
-    if (n == 0 || n + 1 != Text.size())
-        return false;
-    Zone = std::stoi(Text.substr(0, n));
-    const char band = static_cast<char>(Text[n] & ~0x20);
-    if (Zone < 1 || Zone > 60 || band < 'C' || band > 'X' || band == 'I' || band == 'O')
-        return false;
-    // Bands C..M lie south of the equator; "S" alone is a band too (the
-    // 8° band north of 0°), so the hemisphere follows the band letter.
-    South = band < 'N';
-    return true;
+constexpr double kRad = std::numbers::pi / 180;
+
+// The library's zones run from -180 up to, not including, 180; a longitude of
+// 180 is the same meridian as -180, in zone 1.
+double ZoneLongitude(double Long) {
+    return Long == 180 ? -180.0 : Long;
 }
 
 int RunUtm(const GeoOptions& o, TGeoEllipsoid ell) {
-    return ForEachLine("geo utm", o.Args, [&](const InputLine& line) {
+    return ForEachLine("geo utm", o.Args, [&](const InputLine& line, std::string& out) {
         LineFields f{line, {}};
         if (o.Reverse) {
-            if (!f.Count(3, "ZONE EASTING NORTHING, e.g. 32U 691608 5335925"))
+            if (!f.Count(3, "ZONE EASTING NORTHING, e.g. 32n 691587 5334759"))
                 return f.Error;
-            int32_t zone = 0;
-            bool south = false;
-            if (!ParseZone(line.Fields[0], zone, south))
-                return "cannot read zone '" + line.Fields[0] + "' (zone 1-60 and band letter)";
+            const auto zone = ParseUtmZone(line.Fields[0]);
+            if (!zone)
+                return "cannot read zone '" + line.Fields[0] + "' (" + ZoneNotation + ")";
             const double e = f.Number(1, "easting"), n = f.Number(2, "northing");
             if (!f.Error.empty())
                 return f.Error;
             double lat = 0, lon = 0;
-            UTMToLatLong(e, n, zone, south, ell, lat, lon);
-            std::cout << Degrees(o, lat) << ' ' << Degrees(o, lon) << '\n';
+            if (std::string err = UtmToGeo(*zone, e, n, ell, lat, lon); !err.empty())
+                return err;
+            out = Degrees(o, lat) + ' ' + Degrees(o, lon);
             return std::string();
         }
         double lat = 0, lon = 0;
         if (!f.Position(lat, lon))
             return f.Error;
-        const std::string zone = GeoToUTMZone(lat, lon);
-        if (zone.empty())
-            return "outside the UTM area (latitude -80 to 84, longitude -180 to 180): " +
-                   line.Fields[0] + " " + line.Fields[1];
-        int32_t z = 0;
+        int32_t zone = 0;
         double e = 0, n = 0;
-        LatLongToUTM(lat, lon, ell, z, e, n);
-        std::cout << zone << ' ' << Metres(o, e) << ' ' << Metres(o, n) << '\n';
+        LatLongToUTM(lat, ZoneLongitude(lon), ell, zone, e, n);
+        if (zone == 0)
+            return "outside the UTM area (latitudes -80 to 84; the poles are in geo ups): " +
+                   line.Fields[0] + " " + line.Fields[1];
+        out = EncodeUTMZone(zone, lat < 0) + ' ' + Metres(o, e) + ' ' + Metres(o, n);
         return std::string();
     });
 }
 
+// "UPS area about the north pole: eastings and northings 1200 to 2800 km".
+std::string UpsArea(bool South) {
+    const TGridLimits l = UPSLimits(South);
+    return std::string("the UPS area about the ") + (South ? "south" : "north") +
+           " pole (eastings and northings " + Fixed(l.MinEasting, 0) + " to " +
+           Fixed(l.MaxEasting, 0) + " m)";
+}
+
 int RunUps(const GeoOptions& o, TGeoEllipsoid ell) {
-    return ForEachLine("geo ups", o.Args, [&](const InputLine& line) {
+    return ForEachLine("geo ups", o.Args, [&](const InputLine& line, std::string& out) {
         LineFields f{line, {}};
         if (o.Reverse) {
-            if (!f.Count(3, "N|S EASTING NORTHING"))
+            if (!f.Count(3, "n|s EASTING NORTHING"))
                 return f.Error;
-            const std::string& h = line.Fields[0];
-            if (h != "N" && h != "S" && h != "n" && h != "s")
-                return "cannot read hemisphere '" + h + "' (N or S)";
+            int32_t zone = -1;
+            bool south = false;
+            char band = ' ';
+            if (!DecodeUTMZone(line.Fields[0], zone, south, band) || zone != 0)
+                return "cannot read hemisphere '" + line.Fields[0] + "' (n or s)";
             const double e = f.Number(1, "easting"), n = f.Number(2, "northing");
             if (!f.Error.empty())
                 return f.Error;
+            if (!UPSInDomain(e, n, south))
+                return line.Fields[1] + " " + line.Fields[2] + " is outside " + UpsArea(south);
             double lat = 0, lon = 0;
-            UPSToLatLong(e, n, h == "S" || h == "s", ell, lat, lon);
-            std::cout << Degrees(o, lat) << ' ' << Degrees(o, lon) << '\n';
+            UPSToLatLong(e, n, south, ell, lat, lon);
+            out = Degrees(o, lat) + ' ' + Degrees(o, lon);
             return std::string();
         }
         double lat = 0, lon = 0;
@@ -115,38 +118,53 @@ int RunUps(const GeoOptions& o, TGeoEllipsoid ell) {
             return f.Error;
         double e = 0, n = 0;
         LatLongToUPS(lat, lon, ell, e, n);
-        std::cout << (lat < 0 ? 'S' : 'N') << ' ' << Metres(o, e) << ' ' << Metres(o, n) << '\n';
+        const bool south = lat < 0;
+        if (!UPSInDomain(e, n, south))
+            return line.Fields[0] + " " + line.Fields[1] + " is outside " + UpsArea(south);
+        out = EncodeUTMZone(0, south) + ' ' + Metres(o, e) + ' ' + Metres(o, n);
         return std::string();
     });
 }
 
 int RunTm(const GeoOptions& o, TGeoEllipsoid ell) {
-    constexpr double rad = std::numbers::pi / 180;
-    return ForEachLine("geo tm", o.Args, [&](const InputLine& line) {
+    if (!std::isfinite(o.Lon0))
+        throw CLI::ValidationError("--lon0", "the central meridian must be a finite longitude");
+    const double lon0 = ReduceLongitude(o.Lon0);
+    const std::string beyond = " lies more than 6° from the central meridian (beyond the 1 mm "
+                               "accuracy of the Transverse Mercator series)";
+    return ForEachLine("geo tm", o.Args, [&](const InputLine& line, std::string& out) {
         LineFields f{line, {}};
+        // The series work about the meridian 0: only the difference counts.
         if (o.Reverse) {
             if (!f.Count(2, "X Y"))
                 return f.Error;
             const double x = f.Number(0, "x"), y = f.Number(1, "y");
             if (!f.Error.empty())
                 return f.Error;
+            if (!TMGridInDomain(x, y, ell))
+                return line.Fields[0] + " " + line.Fields[1] + beyond;
             double phi = 0, lambda = 0;
-            TMToLatLong(x, y, o.Lon0 * rad, ell, phi, lambda);
-            std::cout << Degrees(o, phi / rad) << ' ' << Degrees(o, lambda / rad) << '\n';
+            TMToLatLong(x, y, 0, ell, phi, lambda);
+            // At the pole the series overshoot by a rounding.
+            const double lat = std::clamp(phi / kRad, -90.0, 90.0);
+            out = Degrees(o, lat) + ' ' + Degrees(o, ReduceLongitude(lon0 + lambda / kRad));
             return std::string();
         }
         double lat = 0, lon = 0;
         if (!f.Position(lat, lon))
             return f.Error;
+        const double dl = std::remainder(lon - lon0, 360.0);
+        if (!TMInDomain(lat * kRad, dl * kRad, 0))
+            return line.Fields[0] + " " + line.Fields[1] + beyond;
         double x = 0, y = 0;
-        LatLongToTM(lat * rad, lon * rad, o.Lon0 * rad, ell, x, y);
-        std::cout << Metres(o, x) << ' ' << Metres(o, y) << '\n';
+        LatLongToTM(lat * kRad, dl * kRad, 0, ell, x, y);
+        out = Metres(o, x) + ' ' + Metres(o, y);
         return std::string();
     });
 }
 
 int RunCart(const GeoOptions& o, TGeoEllipsoid ell) {
-    return ForEachLine("geo cart", o.Args, [&](const InputLine& line) {
+    return ForEachLine("geo cart", o.Args, [&](const InputLine& line, std::string& out) {
         LineFields f{line, {}};
         if (o.Reverse) {
             if (!f.Count(3, "X Y Z"))
@@ -156,18 +174,19 @@ int RunCart(const GeoOptions& o, TGeoEllipsoid ell) {
                 return f.Error;
             double lat = 0, lon = 0, h = 0;
             CartesianToGeo(x, y, z, ell, lat, lon, h);
-            std::cout << Degrees(o, lat) << ' ' << Degrees(o, lon) << ' ' << Metres(o, h) << '\n';
+            out = Degrees(o, lat) + ' ' + Degrees(o, lon) + ' ' + Metres(o, h);
             return std::string();
         }
         if (line.Fields.size() != 2 && !f.Count(3, "LATITUDE LONGITUDE [HEIGHT]"))
             return f.Error;
-        const double lat = f.Angle(0, AngleKind::Latitude), lon = f.Angle(1, AngleKind::Longitude);
+        double lat = 0, lon = 0;
+        f.LatLong(0, lat, lon);
         const double h = line.Fields.size() == 3 ? f.Number(2, "height") : 0.0;
-        if (!f.LatitudeInRange(0, lat))
+        if (!f.Error.empty())
             return f.Error;
         double x = 0, y = 0, z = 0;
         GeoToCartesian(lat, lon, h, ell, x, y, z);
-        std::cout << Metres(o, x) << ' ' << Metres(o, y) << ' ' << Metres(o, z) << '\n';
+        out = Metres(o, x) + ' ' + Metres(o, y) + ' ' + Metres(o, z);
         return std::string();
     });
 }
@@ -184,34 +203,37 @@ int ListDatums() {
 int RunDatum(const GeoOptions& o) {
     if (o.List)
         return ListDatums();
-    return ForEachLine("geo datum", o.Args, [&](const InputLine& line) {
+    return ForEachLine("geo datum", o.Args, [&](const InputLine& line, std::string& out) {
         LineFields f{line, {}};
         if (line.Fields.size() != 2 && !f.Count(3, "LATITUDE LONGITUDE [HEIGHT]"))
             return f.Error;
-        const double lat = f.Angle(0, AngleKind::Latitude), lon = f.Angle(1, AngleKind::Longitude);
+        double lat = 0, lon = 0;
+        f.LatLong(0, lat, lon);
         const double h = line.Fields.size() == 3 ? f.Number(2, "height") : 0.0;
-        if (!f.LatitudeInRange(0, lat))
+        if (!f.Error.empty())
             return f.Error;
         double outLat = 0, outLon = 0, outH = 0;
         const int32_t rc = HelmertTransform(o.From, lat, lon, h, o.To, outLat, outLon, outH);
         if (rc != 0)
             return "datum shift failed with result " + std::to_string(rc);
-        std::cout << Degrees(o, outLat) << ' ' << Degrees(o, outLon) << ' ' << Metres(o, outH)
-                  << '\n';
+        out = Degrees(o, outLat) + ' ' + Degrees(o, outLon) + ' ' + Metres(o, outH);
         return std::string();
     });
 }
 
 int RunZone(const GeoOptions& o) {
-    return ForEachLine("geo zone", o.Args, [&](const InputLine& line) {
+    return ForEachLine("geo zone", o.Args, [&](const InputLine& line, std::string& out) {
         LineFields f{line, {}};
         double lat = 0, lon = 0;
         if (!f.Position(lat, lon))
             return f.Error;
-        const std::string zone = GeoToUTMZone(lat, lon);
-        if (zone.empty())
-            return "outside the UTM area: " + line.Fields[0] + " " + line.Fields[1];
-        std::cout << zone << '\n';
+        int32_t zone = 0;
+        char band = ' ';
+        GeoToUTMZone(lat, ZoneLongitude(lon), zone, band);
+        if (zone == 0)
+            return "outside the UTM area (latitudes -80 to 84): " + line.Fields[0] + " " +
+                   line.Fields[1];
+        out = EncodeUTMZone(zone, lat < 0) + ' ' + band;
         return std::string();
     });
 }
@@ -243,8 +265,13 @@ void AddGeoCommands(CLI::App& App, int& ExitCode) {
     geo->require_subcommand(1);
     auto o = std::make_shared<GeoOptions>();
 
-    const char* pointsHelp = "The point; without it, one point per line on standard input. "
-                             "Angles: 48.125, -48.125, 48.125N, 48°07'30\"N";
+    const char* pointsHelp =
+        "The point; without it, one point per line on standard input, and one output line per "
+        "input line: the result, 'ERROR: <reason>' for a line that fails (numbered on standard "
+        "error, with a count at the end), blank and '#' comment lines as they are. Fields are "
+        "separated by spaces or commas. Angles: 48.125, -48.125, 48.125N, N48.125, "
+        "48°07'30\"N, 48d07'30\", 48:07:30; hemisphere letters may put the longitude first. "
+        "Longitudes beyond -180..180 are reduced into it";
     auto common = [&](CLI::App* sub, bool withEllipsoid) {
         sub->add_option("point", o->Args, pointsHelp);
         sub->add_option("--precision", o->Precision, "Decimals of metres (degrees get 5 more)")
@@ -274,16 +301,23 @@ void AddGeoCommands(CLI::App& App, int& ExitCode) {
         return sub;
     };
     addConversion("utm",
-                  "Latitude and longitude to UTM zone, easting and northing (or back with "
-                  "--reverse: ZONE EASTING NORTHING, the zone with its band letter, e.g. 32U)",
+                  std::string("Latitude (-80 to 84) and longitude to UTM zone, easting and "
+                              "northing, e.g. 32n 691587 5334759 (or back with --reverse: ZONE "
+                              "EASTING NORTHING). Zone notation: ") +
+                      ZoneNotation +
+                      ". The reverse takes eastings 0 to 1000 km and northings -9100 to 9600 km "
+                      "(n) or 900 to 19600 km (s), within 6° of the zone's central meridian",
                   "UTM to latitude and longitude", RunUtm);
     addConversion("ups",
-                  "Latitude and longitude to polar stereographic N|S, easting and northing "
-                  "(or back with --reverse)",
+                  "Latitude and longitude to polar stereographic n|s, easting and northing, "
+                  "e.g. n 2000000 1388919 (or back with --reverse). Eastings and northings lie "
+                  "within 1200 to 2800 km about the north pole, 700 to 3300 km about the south "
+                  "pole",
                   "UPS to latitude and longitude", RunUps);
     addConversion("tm",
                   "Transverse Mercator with scale 1 about --lon0: latitude and longitude to x y "
-                  "(or back with --reverse)",
+                  "(or back with --reverse). Only within 6° of the central meridian, where the "
+                  "series are good to 1 mm; further points are refused",
                   "x y to latitude and longitude", RunTm)
         ->add_option("--lon0", o->Lon0, "Central meridian, degrees")
         ->required();
@@ -305,7 +339,9 @@ void AddGeoCommands(CLI::App& App, int& ExitCode) {
     datum->add_flag("--list", o->List, "List the datums: number, name, region, ellipsoid");
     datum->callback([o, &ExitCode] { ExitCode = RunDatum(*o); });
 
-    auto* zone = geo->add_subcommand("zone", "UTM zone and band of latitude and longitude");
+    auto* zone = geo->add_subcommand(
+        "zone", "UTM zone with its hemisphere, and the latitude band letter, of latitude and "
+                "longitude, e.g. 32n U");
     common(zone, false);
     zone->callback([o, &ExitCode] { ExitCode = RunZone(*o); });
 

@@ -7,11 +7,13 @@
 // (one command line; DATA-SOURCES.md has it ready to paste).
 //
 // What goes in (classes start at 1, as class 0 means "any class" to a search):
-//   Border  every ring of every country (TopoJSON): class 1 the country's
-//           largest ring, 2 its other outer rings, 3 inner rings; Tag the
-//           ISO 3166-1 numeric code (0 where there is none); closed.
-//   River   every part of every named river or lake centreline: class 1
-//           river, 2 lake centreline; Tag the Natural Earth scale rank.
+//   Border  every ring of every country (TopoJSON), cut at the 180th
+//           meridian: class 1 the country's largest ring, 2 its other outer
+//           rings, 3 inner rings (holes); Tag the ISO 3166-1 numeric code (0
+//           where there is none); closed.
+//   River   every part of every named river or lake centreline (cut at the
+//           180th meridian, where one crosses it): class 1 river, 2 lake
+//           centreline; Tag the Natural Earth scale rank.
 //   Town    the national capitals: class 1 capital, 2 other capital (seat of
 //           government, alternative capital); Tag the population.
 //   City    the places of at least --min-city-pop people that are not
@@ -19,6 +21,7 @@
 //           million, 2 from 3 million, 3 below; Tag the population.
 // Every item carries the date --date. The output is the same byte for byte
 // on every run with the same inputs.
+#include "Nrv_gdbrings.h"
 #include "Nrv_geodb.h"
 
 #include <nlohmann/json.hpp>
@@ -112,11 +115,45 @@ private:
     std::vector<std::vector<TSCoords>> FArcs;
 };
 
-double planarArea(const TgdbPolygon& P) {
-    double a = 0;
-    for (std::size_t i = 0, j = P.size() - 1; i < P.size(); j = i++)
-        a += double(P[j].Longit) * P[i].Latit - double(P[i].Longit) * P[j].Latit;
-    return std::fabs(a) / 2;
+struct Box {
+    float LatLo = 90, LatHi = -90, LonLo = 180, LonHi = -180;
+    explicit Box(const TgdbPolygon& P) {
+        for (const TSCoords& c : P) {
+            LatLo = std::min(LatLo, c.Latit);
+            LatHi = std::max(LatHi, c.Latit);
+            LonLo = std::min(LonLo, c.Longit);
+            LonHi = std::max(LonHi, c.Longit);
+        }
+    }
+    bool Holds(const Box& B) const {
+        return B.LatLo >= LatLo && B.LatHi <= LatHi && B.LonLo >= LonLo && B.LonHi <= LonHi;
+    }
+};
+
+// Even-odd rule in the plane of longitude and latitude.
+bool inRing(const TgdbPolygon& R, const TSCoords& P) {
+    bool in = false;
+    for (std::size_t i = 0, j = R.size() - 1; i < R.size(); j = i++)
+        if ((R[i].Latit > P.Latit) != (R[j].Latit > P.Latit)) {
+            const double x = R[i].Longit + (double{P.Latit} - R[i].Latit) *
+                                               (double{R[j].Longit} - R[i].Longit) /
+                                               (double{R[j].Latit} - R[i].Latit);
+            if (P.Longit < x)
+                in = !in;
+        }
+    return in;
+}
+
+// Whether ring Inner lies inside ring Outer: most of a sample of its points
+// do (a hole may touch its outer ring at a point or two).
+bool inside(const TgdbPolygon& Inner, const TgdbPolygon& Outer) {
+    if (!Box(Outer).Holds(Box(Inner)))
+        return false;
+    const std::size_t step = std::max<std::size_t>(1, Inner.size() / 15);
+    int in = 0, out = 0;
+    for (std::size_t i = 0; i < Inner.size(); i += step)
+        (inRing(Outer, Inner[i]) ? in : out) += 1;
+    return in > out;
 }
 
 int importCountries(TGeoDB& DB, const std::string& Path, TDateTime Date) {
@@ -129,28 +166,43 @@ int importCountries(TGeoDB& DB, const std::string& Path, TDateTime Date) {
     for (const auto& g : topo.at("objects").at("countries").at("geometries")) {
         const std::string name = g.at("properties").at("name");
         const int32_t iso = g.contains("id") ? std::atoi(g["id"].get<std::string>().c_str()) : 0;
-        // Polygons as lists of rings, the first ring of each the outer one.
+        // Polygons as lists of rings.
         std::vector<json> polygons;
         if (g.at("type") == "Polygon")
             polygons.push_back(g.at("arcs"));
         else if (g.at("type") == "MultiPolygon")
             for (const auto& p : g.at("arcs"))
                 polygons.push_back(p);
-        struct Ring {
+        // The rings cut at the 180th meridian. Which part is a hole is told
+        // by the plane, not by the ring's place in the TopoJSON polygon: the
+        // coast round a pole, a hole of its polygon on the sphere, is the
+        // outer ring once it is closed along the pole.
+        struct Part {
             TgdbPolygon Points;
-            bool Outer;
+            std::size_t Polygon;
+            double Area;
+            bool Hole = false;
         };
-        std::vector<Ring> rings;
-        for (const auto& p : polygons)
-            for (std::size_t r = 0; r < p.size(); ++r)
-                rings.push_back({t.ring(p[r]), r == 0});
+        std::vector<Part> parts;
+        for (std::size_t p = 0; p < polygons.size(); ++p)
+            for (const auto& r : polygons[p])
+                for (TgdbPolygon& q : SplitAtAntimeridian(t.ring(r), true)) {
+                    const double area = std::fabs(RingArea(q));
+                    parts.push_back({std::move(q), p, area});
+                }
+        for (Part& a : parts) {
+            int around = 0;
+            for (const Part& b : parts)
+                around += &a != &b && a.Polygon == b.Polygon && inside(a.Points, b.Points);
+            a.Hole = around % 2 == 1;
+        }
         std::size_t largest = 0;
-        for (std::size_t i = 0; i < rings.size(); ++i)
-            if (rings[i].Outer && planarArea(rings[i].Points) > planarArea(rings[largest].Points))
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (!parts[i].Hole && (parts[largest].Hole || parts[i].Area > parts[largest].Area))
                 largest = i;
-        for (std::size_t i = 0; i < rings.size(); ++i) {
-            const uint8_t cls = i == largest ? 1 : rings[i].Outer ? 2 : 3;
-            DB.AddBorder(TgdbName(name), rings[i].Points, true, Date, 0, 0, 0, 0, 0, 0, cls, iso);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const uint8_t cls = i == largest ? 1 : parts[i].Hole ? 3 : 2;
+            DB.AddBorder(TgdbName(name), parts[i].Points, true, Date, 0, 0, 0, 0, 0, 0, cls, iso);
             ++n;
         }
     }
@@ -207,8 +259,10 @@ int importRivers(TGeoDB& DB, const std::string& Path, TDateTime Date) {
                 line.push_back({static_cast<float>(o->padfY[v]), static_cast<float>(o->padfX[v])});
             if (line.size() < 2)
                 continue;
-            DB.AddRiver(TgdbName(name), line, Date, 0, 0, 0, 0, 0, 0, cls, rank);
-            ++n;
+            for (const TgdbPolygon& part : SplitAtAntimeridian(line, false)) {
+                DB.AddRiver(TgdbName(name), part, Date, 0, 0, 0, 0, 0, 0, cls, rank);
+                ++n;
+            }
         }
     }
     return n;

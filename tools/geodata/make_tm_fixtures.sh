@@ -106,4 +106,67 @@ ups_axes="+a=6378137 +b=6356752.314245"
           awk '{print $1, $2}')
 } >"$out/utm_intl_south_cct.txt"
 
+# The domains. UTM and UPS inputs on both sides of each limit GeographicLib
+# enforces, and UTM ones near the poles, which it accepts far beyond the 6°
+# from the central meridian that our series are good for.
+cat >"$tmp/limits.in" <<'IN'
+32n 0 0
+32n -1 0
+32n 1000000 0
+32n 1000001 0
+32n 500000 9600000
+32n 500000 9600001
+32n 500000 -9100000
+32n 500000 -9100001
+32s 500000 900000
+32s 500000 899999
+32s 500000 19600000
+32s 500000 19600001
+32n 500000 20000000
+32n 1000000 9600000
+32n 0 9300000
+32n 310000 8000000
+32n 300000 8000000
+32n 290000 8000000
+32n 270000 8000000
+32s 730000 1000000
+32s 690000 1000000
+60n 800000 100
+01n 200000 100
+n 2000000 2000000
+n 1200000 1200000
+n 1199999 2000000
+n 2800000 2800000
+n 2000000 2800001
+n 9000000000 9000000000
+s 700000 700000
+s 699999 2000000
+s 3300000 3300000
+s 2000000 3300001
+IN
+{
+    header "UTM/UPS reverse conversions at and beyond the limits, GeographicLib $(GeoConvert --version | awk '{print $NF}')." \
+        "Produced by: GeoConvert -p 9 (a line it answers with ERROR is written as refused)" \
+        "Columns: zone+hemisphere easting northing latitude longitude, or ... refused"
+    while read -r z e n; do
+        r=$(echo "$z $e $n" | GeoConvert -p 9 || true) # exits 1 after an ERROR line
+        case $r in ERROR*) r=refused ;; esac
+        echo "$z $e $n $r"
+    done <"$tmp/limits.in"
+} >"$out/utmups_limits.txt"
+
+# Transverse Mercator on both sides of 6° from the central meridian and far
+# beyond, from the exact mapping.
+{
+    header "Transverse Mercator, scale 1, central meridian 0, WGS 1984, exact." \
+        "Produced by: TransverseMercatorProj -t -k 1 -l 0 -p 9 (GeographicLib)" \
+        "Columns: latitude longitude x y"
+    for lat in 0 -30 45 -60 80 -89; do
+        for lon in 5.999 -5.999 6.001 -6.01 7 10 -30 60 89; do
+            echo "$lat $lon $(echo "$lat $lon" | TransverseMercatorProj -t -k 1 -l 0 -p 9 |
+                              awk '{print $1, $2}')"
+        done
+    done
+} >"$out/tm_domain_wgs84.txt"
+
 echo "fixtures written to $out"

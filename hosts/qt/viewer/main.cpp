@@ -48,14 +48,20 @@ void DrawDemoStroke(TSketchPad& Pad) {
     Pad.HostMouseUp(mbLeft, {}, static_cast<int32_t>(x0 + w * 0.55), y0);
 }
 
-void Usage() {
-    std::fprintf(stderr, "usage: cartaris_viewer [--size WxH] [--demo] [--device-pixels] "
-                         "[--ready-file PATH]\n");
+void Usage(std::FILE* To) {
+    std::fprintf(To, "usage: cartaris_viewer [--size WxH] [--demo] [--device-pixels] "
+                     "[--ready-file PATH]\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before QApplication, which needs a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage(stdout);
+            return 0;
+        }
     QApplication app(argc, argv);
     TQtHostHooks hooks;
 
@@ -80,13 +86,13 @@ int main(int argc, char** argv) {
                 height = wh[1].toInt(&okH);
             }
             if (!okW || !okH || width < 1 || height < 1 || width > 10000 || height > 10000) {
-                Usage();
+                Usage(stderr);
                 return 2;
             }
         } else if (a == "--ready-file" && i + 1 < args.size()) {
             readyFile = args[++i];
         } else {
-            Usage();
+            Usage(stderr);
             return 2;
         }
     }
