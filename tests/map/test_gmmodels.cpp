@@ -57,12 +57,19 @@ bool ClearOfHalf(double v) {
     return std::fabs(std::fabs(v - std::floor(v)) - 0.5) > 1e-6;
 }
 
+// A parameterised case named after its fixture file, without the extension.
+const auto FixtureStem = [](const auto& I) {
+    const std::string name = I.param.file;
+    return name.substr(0, name.find('.'));
+};
+
 // ---------------------------------------------------------------------------
 // GDAL: biquadratic = -order 2, equirectangular = -order 1, same GCPs.
 
 struct GdalCase {
     const char* file;
     bool biquadratic;
+    friend void PrintTo(const GdalCase& c, std::ostream* os) { *os << c.file; }
 };
 
 class GdalReference : public ::testing::TestWithParam<GdalCase> {};
@@ -111,7 +118,8 @@ TEST_P(GdalReference, BothDirectionsAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Models, GdalReference,
                          ::testing::Values(GdalCase{"biquad_gdal.txt", true},
-                                           GdalCase{"equirect_gdal.txt", false}));
+                                           GdalCase{"equirect_gdal.txt", false}),
+                         FixtureStem);
 
 // ---------------------------------------------------------------------------
 // PROJ +proj=mill with an axis-aligned pixel mapping.
@@ -257,6 +265,7 @@ TEST(UTMModel, GridLinesAndUnusableBlocks) {
 struct SubPixelCase {
     const char* file;
     TCalibModel model;
+    friend void PrintTo(const SubPixelCase& c, std::ostream* os) { *os << c.file; }
 };
 
 class SubPixelReference : public ::testing::TestWithParam<SubPixelCase> {};
@@ -324,10 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Models, SubPixelReference,
                                            SubPixelCase{"equirect_gdal.txt", cmEquiRect},
                                            SubPixelCase{"miller_proj.txt", cmMillerCylindrical},
                                            SubPixelCase{"utm_geoconvert.txt", cmUTM}),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             return name.substr(0, name.find('.'));
-                         });
+                         FixtureStem);
 
 // ---------------------------------------------------------------------------
 // Biquadratic and affine edge cases

@@ -114,7 +114,7 @@ int RunShow(const CalibOptions& o) {
     }
     std::cout << "resolution  " << Fixed(cal.Resolution, 3) << " m/pixel\n";
     if (cal.UTMZone >= 1 && cal.UTMZone <= 60)
-        std::cout << "utm zone    " << cal.UTMZone << (cal.UTMSouth ? 'S' : 'N') << '\n';
+        std::cout << "utm zone    " << EncodeUTMZone(cal.UTMZone, cal.UTMSouth) << '\n';
     std::cout << "ellipsoid   " << GeoEllipsoidId[cal.Ellipsoid] << '\n';
     std::cout << "lines       " << cal.NumCalLines << '\n';
     for (int32_t i = 1; i <= cal.NumCalLines; ++i) {
