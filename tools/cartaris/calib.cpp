@@ -477,11 +477,14 @@ TCalibModel RankModels(TGeoMap& Map, const std::vector<ControlPoint>& Points, co
     std::cout << "rank  model              rms px    rms m   loo px    loo m\n";
     int rank = 0;
     for (const Score& s : scores) {
+        // A model left out has no place in the ranking.
+        const std::string place = s.LeftOut.empty() ? std::to_string(++rank) : "-";
         char line[160];
-        std::snprintf(
-            line, sizeof line, "%4d  %-17s %8s %8s %8s %8s\n", ++rank, ModelName(s.Model).c_str(),
-            Figure(s.Valid, s.RmsPixels, 2).c_str(), Figure(s.Valid, s.RmsMetres, 1).c_str(),
-            Figure(s.LooValid, s.LooPixels, 2).c_str(), Figure(s.LooValid, s.LooMetres, 1).c_str());
+        std::snprintf(line, sizeof line, "%4s  %-17s %8s %8s %8s %8s\n", place.c_str(),
+                      ModelName(s.Model).c_str(), Figure(s.Valid, s.RmsPixels, 2).c_str(),
+                      Figure(s.Valid, s.RmsMetres, 1).c_str(),
+                      Figure(s.LooValid, s.LooPixels, 2).c_str(),
+                      Figure(s.LooValid, s.LooMetres, 1).c_str());
         std::cout << line;
     }
     for (const Score& s : scores) {
