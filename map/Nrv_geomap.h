@@ -5,5 +5,6 @@
 #include "Nrv_gmcalfile.h"
 #include "Nrv_gmcontrol.h"
 #include "Nrv_gmmodels.h"
+#include "Nrv_gmsymbols.h"
 #include "Nrv_gmtags.h"
 #include "Nrv_gmtypes.h"

@@ -1,5 +1,4 @@
-// Landmark symbols: drawing one symbol on a canvas, and the symbol
-// repository. The symbol records are those of Nrv_gmtypes.h.
-#include "Nrv_gmtypes.h"
+// Landmark symbols: drawing one symbol on a canvas.
+#include "Nrv_gmsymbols.h"
 
 namespace cartaris {} // namespace cartaris

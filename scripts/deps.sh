@@ -20,6 +20,8 @@ packages=(
     libgeographiclib-dev libproj-dev libsqlite3-dev
     # peers of the graphics benchmark
     libpixman-1-dev libstb-dev
+    # peer of the landmark-file benchmark, and xmllint for the files we write
+    libxml2-dev libxml2-utils
     # the libFuzzer build (cmake -DCARTARIS_FUZZ=ON with clang++)
     clang libclang-rt-14-dev
 )

@@ -12,5 +12,6 @@ void AddInfoCommand(CLI::App& App, int& ExitCode);
 void AddGeoCommands(CLI::App& App, int& ExitCode);
 void AddDbCommands(CLI::App& App, int& ExitCode);
 void AddCalibCommands(CLI::App& App, int& ExitCode);
+void AddLmCommands(CLI::App& App, int& ExitCode);
 
 } // namespace cartaris::cli

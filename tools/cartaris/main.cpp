@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     cartaris::cli::AddGeoCommands(app, exitCode);
     cartaris::cli::AddDbCommands(app, exitCode);
     cartaris::cli::AddCalibCommands(app, exitCode);
+    cartaris::cli::AddLmCommands(app, exitCode);
 
     if (const char* word = UnknownCommand(app, argc, argv)) {
         std::fprintf(stderr, "cartaris: unknown command '%s' (see cartaris --help)\n", word);

@@ -1,0 +1,2 @@
+// Landmark files: reading and writing sets of landmarks.
+#include "Nrv_gmcontrol.h"

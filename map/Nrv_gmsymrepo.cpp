@@ -1,0 +1,2 @@
+// The symbol repository.
+#include "Nrv_gmsymbols.h"
