@@ -60,6 +60,7 @@ void TGeoMap::Assign(const TPersistent& Source) {
     }
     if (src == this)
         return;
+    RequireLandMarksUnlocked();
 
     // Everything but the events, the mouse trace and the base control's
     // placement. The copies are made first, so that a failing allocation
