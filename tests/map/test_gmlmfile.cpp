@@ -1,5 +1,6 @@
 // Landmark files: what the writer produces, what the reader takes, and that
 // one gives back the other exactly.
+#include "Nrv_geodb.h"
 #include "Nrv_geomap.h"
 #include "Plt_files.h"
 #include "Plt_textfile.h"
@@ -11,6 +12,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -389,6 +391,48 @@ TEST(LandMarkFile, SavingReplacesTheFileWholeOrNotAtAll) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The sample data/landmarks/capitals.xml: the towns of the sample database
+// (the national capitals), each with its name as caption, written by
+// SaveLandmarks. Run with CARTARIS_WRITE_SAMPLES=1 to write the sample anew
+// (see data/landmarks/README.md); otherwise the test checks that the
+// committed file is exactly what the writer makes of the database today.
+TEST(LandMarkSample, CapitalsFileIsWhatTheWriterMakesOfTheSampleDatabase) {
+    const std::string root = std::string(CARTARIS_FIXTURES) + "/../../";
+    const std::string sample = root + "data/landmarks/capitals.xml";
+    TGeoDB db(nullptr);
+    db.SetReadOnly(true);
+    db.SetDBName(root + "data/database/world");
+    auto m = NewMap();
+    for (int32_t e = 1; e <= db.NumEntries(); ++e) {
+        const TgdbData d = db.Data(e);
+        if (d.ItemKind != gitTown)
+            continue;
+        TLandMark lm = m->LandMarkDefault();
+        lm.Latitude = d.LatLow;
+        lm.Longitude = d.LongLow;
+        lm.Altitude = d.Altitude;
+        lm.ClassFlag = d.ClassFlag;
+        lm.Tag = d.Tag; // population
+        lm.SymbolProps.Kind = d.ClassFlag == 1 ? lmSquare : lmCircle;
+        lm.Identifier = std::to_string(d.ItemId);
+        lm.Time = d.Date;
+        lm.Caption.Text = TrimBlanks(d.Name.str());
+        Fill(*m, {lm});
+    }
+    ASSERT_EQ(m->NumLandMarks(), 215);
+    if (const char* w = std::getenv("CARTARIS_WRITE_SAMPLES"); w != nullptr && *w == '1') {
+        m->SaveLandmarks(sample, "capitals");
+        GTEST_SKIP() << "wrote " << sample;
+    }
+    TempDir dir;
+    m->SaveLandmarks(dir / "capitals.xml", "capitals");
+    EXPECT_EQ(TempDir::read(dir / "capitals.xml"), TempDir::read(sample));
 }
 
 } // namespace
