@@ -496,6 +496,10 @@ private:
     void ReserveLandMarks(int32_t N);
     /// Sets the array back to one block and gives back the memory beyond it.
     void ResetLandMarkStorage() noexcept;
+    /// Stores LM as landmark k (1-based, within the count), with its key.
+    void PutLandMark(int32_t k, const TLandMark& LM);
+    /// Exchanges landmarks j and k (1-based), with their keys.
+    void SwapLandMarks(int32_t j, int32_t k) noexcept;
     /// Offers LM to OnLandMarkAction for Action; true when allowed.
     bool LandMarkActionAllowed(TLandMarkAction Action, const TLandMark& LM);
     /// Throws when called from inside OnLandMarkAction.
@@ -710,6 +714,18 @@ private:
 
     TImageState FImage;
     TLandMarkState FMarks;
+    /// Position and class of landmark k at element k-1, FNumLandMarks of
+    /// them, kept beside the records: the nearest-landmark search reads these
+    /// 24 bytes a landmark rather than whole records. Derived from FMarks, so
+    /// Assign rebuilds them rather than copying.
+    struct TLandMarkKey {
+        double Latitude = 0.0;
+        double Longitude = 0.0;
+        uint8_t ClassFlag = 0;
+    };
+    std::vector<TLandMarkKey> FLandMarkKeys;
+    /// The keys of the first N landmarks of List.
+    static std::vector<TLandMarkKey> LandMarkKeys(const std::vector<TLandMark>& List, int32_t N);
     /// Set while OnLandMarkAction runs, when the list must not change; not
     /// part of the state Assign copies.
     bool FLandMarksLocked = false;

@@ -16,7 +16,7 @@ bool ClassSelected(int32_t ClassFlag, uint8_t Class) noexcept {
     return ClassFlag < 0 || ClassFlag > 255 || ClassFlag == Class;
 }
 
-double SquaredDistance(const TLandMark& LM, double Lat, double Long) noexcept {
+template <class T> double SquaredDistance(const T& LM, double Lat, double Long) noexcept {
     const double dLat = LM.Latitude - Lat;
     const double dLong = LM.Longitude - Long;
     return dLat * dLat + dLong * dLong;
@@ -45,12 +45,16 @@ std::size_t TGeoMap::LandMarkCapacity(int32_t N) {
 
 void TGeoMap::ReserveLandMarks(int32_t N) {
     std::vector<TLandMark>& list = FMarks.FLandMarks;
+    std::vector<TLandMarkKey>& keys = FLandMarkKeys;
     const std::size_t length = LandMarkCapacity(N);
-    if (length <= list.size())
-        return;
     try {
         // Growing by one block at a time would copy the whole list every
-        // thousand additions; the capacity underneath doubles instead.
+        // thousand additions; the capacities underneath double instead.
+        const auto count = static_cast<std::size_t>(N);
+        if (count > keys.capacity())
+            keys.reserve(std::max(count, 2 * keys.capacity()));
+        if (length <= list.size())
+            return;
         if (length > list.capacity())
             list.reserve(std::max(length, 2 * list.capacity()));
         list.resize(length);
@@ -63,10 +67,36 @@ void TGeoMap::ReserveLandMarks(int32_t N) {
 
 void TGeoMap::ResetLandMarkStorage() noexcept {
     FMarks.FNumLandMarks = 0;
+    FLandMarkKeys.clear();
+    FLandMarkKeys.shrink_to_fit();
     std::vector<TLandMark>& list = FMarks.FLandMarks;
     if (list.size() > static_cast<std::size_t>(LandMarkBlock))
         list.resize(LandMarkBlock); // shrinking never allocates
     list.shrink_to_fit();           // non-binding: keeps the memory if it cannot move
+}
+
+std::vector<TGeoMap::TLandMarkKey> TGeoMap::LandMarkKeys(const std::vector<TLandMark>& List,
+                                                         int32_t N) {
+    std::vector<TLandMarkKey> keys;
+    keys.reserve(static_cast<std::size_t>(N));
+    for (int32_t k = 0; k < N; ++k) {
+        const TLandMark& lm = List[static_cast<std::size_t>(k)];
+        keys.push_back({lm.Latitude, lm.Longitude, lm.ClassFlag});
+    }
+    return keys;
+}
+
+void TGeoMap::PutLandMark(int32_t k, const TLandMark& LM) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    FMarks.FLandMarks[i] = LM;
+    FLandMarkKeys[i] = {LM.Latitude, LM.Longitude, LM.ClassFlag};
+}
+
+void TGeoMap::SwapLandMarks(int32_t j, int32_t k) noexcept {
+    const auto a = static_cast<std::size_t>(j - 1);
+    const auto b = static_cast<std::size_t>(k - 1);
+    std::swap(FMarks.FLandMarks[a], FMarks.FLandMarks[b]);
+    std::swap(FLandMarkKeys[a], FLandMarkKeys[b]);
 }
 
 void TGeoMap::RequireLandMarksUnlocked() const {
@@ -99,6 +129,7 @@ void TGeoMap::AppendLandMark(const TLandMark& LM) {
     } catch (const std::bad_alloc&) { // the font name's copy
         throw ENRVGeoMapError(ComponentMessage("insufficient memory"));
     }
+    FLandMarkKeys.push_back({LM.Latitude, LM.Longitude, LM.ClassFlag}); // reserved: cannot fail
     FMarks.FNumLandMarks = n + 1;
     Repaint();
 }
@@ -174,14 +205,15 @@ void TGeoMap::AddLandMark(double Lat, double Long, double Altitude, TLandMarkEle
 // --- Removing ----------------------------------------------------------------
 
 void TGeoMap::DropLandMark(int32_t k) noexcept {
-    std::vector<TLandMark>& list = FMarks.FLandMarks;
     const int32_t n = FMarks.FNumLandMarks;
     if (k < n)
-        std::swap(list[static_cast<std::size_t>(k - 1)], list[static_cast<std::size_t>(n - 1)]);
-    if (n == 1)
+        SwapLandMarks(k, n);
+    if (n == 1) {
         ResetLandMarkStorage();
-    else
+    } else {
         FMarks.FNumLandMarks = n - 1;
+        FLandMarkKeys.pop_back();
+    }
 }
 
 template <class Pred> int32_t TGeoMap::RemoveMarkedLandMarks(Pred Selected) {
@@ -215,7 +247,7 @@ template <class Pred> int32_t TGeoMap::RemoveMarkedLandMarks(Pred Selected) {
             while (hi >= 1 && marked.GetBit(hi))
                 --hi;
             if (lo < hi) {
-                std::swap(at(lo), at(hi));
+                SwapLandMarks(lo, hi);
                 marked.SetBit(hi, true);
                 marked.SetBit(lo, false);
             }
@@ -223,6 +255,7 @@ template <class Pred> int32_t TGeoMap::RemoveMarkedLandMarks(Pred Selected) {
                 break;
         }
         FMarks.FNumLandMarks = hi;
+        FLandMarkKeys.resize(static_cast<std::size_t>(hi)); // shrinking: cannot fail
     }
     Repaint();
     return count;
@@ -292,22 +325,27 @@ void TGeoMap::RemoveLastLandMark() {
 // --- Finding and access ----------------------------------------------------------
 
 int32_t TGeoMap::FindLandMark(double Lat, double Long, int32_t ClassFlag) const noexcept {
-    const TLandMark* list = FMarks.FLandMarks.data();
+    const TLandMarkKey* keys = FLandMarkKeys.data();
     const int32_t n = FMarks.FNumLandMarks;
-    double best = kFarAway;
-    int32_t found = 0;
-    const bool allClasses = ClassFlag < 0 || ClassFlag > 255;
-    for (int32_t k = 0; k < n; ++k) {
-        const TLandMark& lm = list[k];
-        if (!allClasses && lm.ClassFlag != ClassFlag)
-            continue;
-        const double d = SquaredDistance(lm, Lat, Long);
-        if (d < best) {
-            best = d;
-            found = k + 1;
+    // One loop for each case, so that the search over all classes tests
+    // nothing but the distance.
+    const auto nearest = [&](auto Selected) {
+        double best = kFarAway;
+        int32_t found = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            if (!Selected(keys[k]))
+                continue;
+            const double d = SquaredDistance(keys[k], Lat, Long);
+            if (d < best) {
+                best = d;
+                found = k + 1;
+            }
         }
-    }
-    return found;
+        return found;
+    };
+    if (ClassFlag < 0 || ClassFlag > 255)
+        return nearest([](const TLandMarkKey&) { return true; });
+    return nearest([ClassFlag](const TLandMarkKey& key) { return key.ClassFlag == ClassFlag; });
 }
 
 TLandMark TGeoMap::GetLandMarkData(int32_t i) const {
@@ -319,7 +357,7 @@ TLandMark TGeoMap::GetLandMarkData(int32_t i) const {
 void TGeoMap::SetLandMarkData(int32_t i, const TLandMark& LandMark) {
     if (i < 1 || i > FMarks.FNumLandMarks)
         return;
-    FMarks.FLandMarks[static_cast<std::size_t>(i - 1)] = LandMark;
+    PutLandMark(i, LandMark);
     Repaint();
 }
 

@@ -16,17 +16,17 @@
 // "insufficient memory" path can be reached (test binary only).
 static std::size_t gFailAllocationsAbove = 0;
 
-void* operator new(std::size_t Size) {
+[[gnu::noinline]] void* operator new(std::size_t Size) {
     if (gFailAllocationsAbove != 0 && Size > gFailAllocationsAbove)
         throw std::bad_alloc();
     if (void* p = std::malloc(Size == 0 ? 1 : Size))
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* P) noexcept {
+[[gnu::noinline]] void operator delete(void* P) noexcept {
     std::free(P);
 }
-void operator delete(void* P, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* P, std::size_t) noexcept {
     std::free(P);
 }
 
@@ -37,6 +37,20 @@ struct TLandMarkInspector {
     static std::size_t StorageLength(const TGeoMap& M) { return M.FMarks.FLandMarks.size(); }
     static const TLandMark* Storage(const TGeoMap& M) { return M.FMarks.FLandMarks.data(); }
     static int32_t& HighLight(TGeoMap& M) { return M.FMarks.FHighLM; }
+    // The search keys beside the records say what the records say.
+    static bool KeysAgree(const TGeoMap& M) {
+        const auto& keys = M.FLandMarkKeys;
+        if (keys.size() != static_cast<std::size_t>(M.NumLandMarks()))
+            return false;
+        for (int32_t k = 1; k <= M.NumLandMarks(); ++k) {
+            const TLandMark lm = M.GetLandMarkData(k);
+            const auto& key = keys[static_cast<std::size_t>(k - 1)];
+            if (key.Latitude != lm.Latitude || key.Longitude != lm.Longitude ||
+                key.ClassFlag != lm.ClassFlag)
+                return false;
+        }
+        return true;
+    }
 };
 
 namespace {
@@ -234,6 +248,7 @@ TEST(LandMarkRemove, ByIndexPutsTheLastInTheGapAndResetsTheHighlight) {
 
     EXPECT_EQ(m.RemoveLandMark(3), 3); // the last one: nothing moves
     EXPECT_EQ(Names(m), "AD");
+    EXPECT_TRUE(I::KeysAgree(m));
 }
 
 TEST(LandMarkRemove, OnAnEmptyListTheRemovalsDoNothingButTheLastAndAllRepaint) {
@@ -294,6 +309,7 @@ TEST(LandMarkRemove, CompactionOrderForEveryPatternOfFive) {
             keep.resize(hi);
         }
         EXPECT_EQ(Names(m), keep) << "removed " << removed;
+        EXPECT_TRUE(I::KeysAgree(m));
     }
 }
 
@@ -391,7 +407,11 @@ TEST(LandMarkData, ReadsCopiesWritesInRangeAndAnswersEmptyOutside) {
     m.Paints = 0;
     TLandMark x = m.GetLandMarkData(1);
     x.Identifier = "X";
+    x.Latitude = -33;
+    x.ClassFlag = 200;
     m.SetLandMarkData(2, x);
+    EXPECT_TRUE(I::KeysAgree(m));
+    EXPECT_EQ(m.FindLandMark(-33, 0, 200), 2);
     EXPECT_EQ(Names(m), "AX");
     EXPECT_EQ(m.Paints, 1);
     m.SetLandMarkData(3, x);
@@ -454,6 +474,7 @@ TEST(LandMarkAssign, CopiesTheListWithTheStorageItsLengthNeeds) {
         EXPECT_EQ(I::StorageLength(dst), n <= 1000 ? 1000u : 2000u);
         for (int32_t k : {1, n / 2 + 1, n})
             EXPECT_EQ(dst.GetLandMarkData(k), src.GetLandMarkData(k)) << n << " " << k;
+        EXPECT_TRUE(I::KeysAgree(dst));
     }
     // A list that shrank keeps its storage; the copy gets what its count needs.
     TGeoMap src(nullptr);

@@ -147,6 +147,12 @@ TEST(LandMarkFile, SaveThenLoadGivesBackEveryFieldExactly) {
     ASSERT_EQ(dst->NumLandMarks(), 2000);
     for (int32_t k = 1; k <= 2000; ++k)
         ExpectIdentical(dst->GetLandMarkData(k), marks[static_cast<std::size_t>(k - 1)], k);
+    // The search sees what was read.
+    const TLandMark& last = marks.back();
+    if (std::isfinite(last.Latitude * last.Latitude + last.Longitude * last.Longitude)) {
+        const int32_t k = dst->FindLandMark(last.Latitude, last.Longitude, last.ClassFlag);
+        EXPECT_EQ(dst->GetLandMarkData(k), last);
+    }
 }
 
 TEST(LandMarkFile, ADoubleQuoteOrMarkupInATextStaysInItsAttribute) {
