@@ -16,6 +16,7 @@
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,10 +59,17 @@ bool Identical(const TLandMark& A, const TLandMark& B, bool CompareFontName) {
            same(A.Altitude, B.Altitude) && same(A.Time, B.Time) && a == B;
 }
 
-std::unique_ptr<TGeoMap> NewLmFuzzMap() {
-    auto m = std::make_unique<TGeoMap>(nullptr);
-    m->SetSuppressPaint(true);
-    return m;
+// A headless control kept from run to run (making one costs more than a
+// small input's whole run), emptied for each.
+TGeoMap& LmFuzzMap(int Which) {
+    static std::unique_ptr<TGeoMap> maps[2];
+    if (!maps[Which]) {
+        maps[Which] = std::make_unique<TGeoMap>(nullptr);
+        maps[Which]->SetSuppressPaint(true);
+        maps[Which]->SetBounds(0, 0, 8, 8);
+    }
+    maps[Which]->RemoveAllLandMarks();
+    return *maps[Which];
 }
 
 } // namespace
@@ -73,7 +81,7 @@ int FuzzLandmarksOne(const uint8_t* Data, std::size_t Size) {
     std::ofstream(files.Input, std::ios::binary | std::ios::trunc) << bytes;
     const std::string lower = LowerCase(bytes);
 
-    auto map = NewLmFuzzMap();
+    TGeoMap* map = &LmFuzzMap(0);
     map->AddLandMark(1, 2, 3, "before", 0);
     const TLandMark before = map->GetLandMarkData(1);
     const bool found = map->LoadLandMarks(files.Input, "");
@@ -101,7 +109,7 @@ int FuzzLandmarksOne(const uint8_t* Data, std::size_t Size) {
         map->WriteLandMarksToOpenXMLFile(out, true, "fuzz");
         out.Close();
     }
-    auto back = NewLmFuzzMap();
+    TGeoMap* back = &LmFuzzMap(1);
     c.Expect(back->LoadLandMarks(files.Copy, "FUZZ"), "the writer's set is not found");
     c.Expect(back->NumLandMarks() == n, "a different count after writing and reading");
     const bool fontNames = !bytes.starts_with("\xEF\xBB\xBF");

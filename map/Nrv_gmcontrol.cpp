@@ -70,7 +70,7 @@ void TGeoMap::Assign(const TPersistent& Source) {
         TLandMarkState marks = src->FMarks;
         // The storage a list of that length has, whatever the source's grew to.
         marks.FLandMarks.resize(LandMarkCapacity(marks.FNumLandMarks));
-        std::vector<TLandMarkKey> keys = LandMarkKeys(marks.FLandMarks, marks.FNumLandMarks);
+        TLandMarkKeys keys(marks.FLandMarks, marks.FNumLandMarks);
         TDrawingOptions drawing = src->FDrawing;
         TViewState view = src->FView;
         TCalibState calib = src->FCalib;

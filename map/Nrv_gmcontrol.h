@@ -714,18 +714,35 @@ private:
 
     TImageState FImage;
     TLandMarkState FMarks;
-    /// Position and class of landmark k at element k-1, FNumLandMarks of
-    /// them, kept beside the records: the nearest-landmark search reads these
-    /// 24 bytes a landmark rather than whole records. Derived from FMarks, so
-    /// Assign rebuilds them rather than copying.
-    struct TLandMarkKey {
-        double Latitude = 0.0;
-        double Longitude = 0.0;
-        uint8_t ClassFlag = 0;
+    /// Latitude, longitude and class of landmark k at element k-1 of three
+    /// arrays, FNumLandMarks long, kept beside the records: the
+    /// nearest-landmark search reads these 17 bytes a landmark rather than
+    /// whole records. Derived from FMarks, so Assign rebuilds them.
+    class TLandMarkKeys {
+    public:
+        TLandMarkKeys() = default;
+        /// The keys of the first N landmarks of List.
+        TLandMarkKeys(const std::vector<TLandMark>& List, int32_t N);
+        /// Room for N keys, the capacity doubling; throws std::bad_alloc.
+        void Reserve(std::size_t N);
+        /// Appends LM's key; within the reserved room it cannot fail.
+        void Push(const TLandMark& LM) noexcept;
+        void Set(std::size_t i, const TLandMark& LM) noexcept;
+        void Swap(std::size_t i, std::size_t j) noexcept;
+        /// Keeps the first N keys (N no larger than now).
+        void Shrink(std::size_t N) noexcept;
+        /// No keys, and the memory given back.
+        void Clear() noexcept;
+        std::size_t Size() const noexcept { return FLat.size(); }
+        const double* Lat() const noexcept { return FLat.data(); }
+        const double* Long() const noexcept { return FLong.data(); }
+        const uint8_t* Class() const noexcept { return FClass.data(); }
+
+    private:
+        std::vector<double> FLat, FLong;
+        std::vector<uint8_t> FClass;
     };
-    std::vector<TLandMarkKey> FLandMarkKeys;
-    /// The keys of the first N landmarks of List.
-    static std::vector<TLandMarkKey> LandMarkKeys(const std::vector<TLandMark>& List, int32_t N);
+    TLandMarkKeys FLandMarkKeys;
     /// Set while OnLandMarkAction runs, when the list must not change; not
     /// part of the state Assign copies.
     bool FLandMarksLocked = false;

@@ -16,7 +16,7 @@ bool ClassSelected(int32_t ClassFlag, uint8_t Class) noexcept {
     return ClassFlag < 0 || ClassFlag > 255 || ClassFlag == Class;
 }
 
-template <class T> double SquaredDistance(const T& LM, double Lat, double Long) noexcept {
+double SquaredDistance(const TLandMark& LM, double Lat, double Long) noexcept {
     const double dLat = LM.Latitude - Lat;
     const double dLong = LM.Longitude - Long;
     return dLat * dLat + dLong * dLong;
@@ -45,14 +45,11 @@ std::size_t TGeoMap::LandMarkCapacity(int32_t N) {
 
 void TGeoMap::ReserveLandMarks(int32_t N) {
     std::vector<TLandMark>& list = FMarks.FLandMarks;
-    std::vector<TLandMarkKey>& keys = FLandMarkKeys;
     const std::size_t length = LandMarkCapacity(N);
     try {
         // Growing by one block at a time would copy the whole list every
         // thousand additions; the capacities underneath double instead.
-        const auto count = static_cast<std::size_t>(N);
-        if (count > keys.capacity())
-            keys.reserve(std::max(count, 2 * keys.capacity()));
+        FLandMarkKeys.Reserve(static_cast<std::size_t>(N));
         if (length <= list.size())
             return;
         if (length > list.capacity())
@@ -67,36 +64,74 @@ void TGeoMap::ReserveLandMarks(int32_t N) {
 
 void TGeoMap::ResetLandMarkStorage() noexcept {
     FMarks.FNumLandMarks = 0;
-    FLandMarkKeys.clear();
-    FLandMarkKeys.shrink_to_fit();
+    FLandMarkKeys.Clear();
     std::vector<TLandMark>& list = FMarks.FLandMarks;
     if (list.size() > static_cast<std::size_t>(LandMarkBlock))
         list.resize(LandMarkBlock); // shrinking never allocates
     list.shrink_to_fit();           // non-binding: keeps the memory if it cannot move
 }
 
-std::vector<TGeoMap::TLandMarkKey> TGeoMap::LandMarkKeys(const std::vector<TLandMark>& List,
-                                                         int32_t N) {
-    std::vector<TLandMarkKey> keys;
-    keys.reserve(static_cast<std::size_t>(N));
-    for (int32_t k = 0; k < N; ++k) {
-        const TLandMark& lm = List[static_cast<std::size_t>(k)];
-        keys.push_back({lm.Latitude, lm.Longitude, lm.ClassFlag});
-    }
-    return keys;
+// --- Keys ------------------------------------------------------------------------
+
+TGeoMap::TLandMarkKeys::TLandMarkKeys(const std::vector<TLandMark>& List, int32_t N) {
+    Reserve(static_cast<std::size_t>(N));
+    for (int32_t k = 0; k < N; ++k)
+        Push(List[static_cast<std::size_t>(k)]);
 }
+
+void TGeoMap::TLandMarkKeys::Reserve(std::size_t N) {
+    if (N <= FLat.capacity())
+        return;
+    const std::size_t room = std::max(N, 2 * FLat.capacity());
+    FLat.reserve(room);
+    FLong.reserve(room);
+    FClass.reserve(room);
+}
+
+void TGeoMap::TLandMarkKeys::Push(const TLandMark& LM) noexcept {
+    FLat.push_back(LM.Latitude);
+    FLong.push_back(LM.Longitude);
+    FClass.push_back(LM.ClassFlag);
+}
+
+void TGeoMap::TLandMarkKeys::Set(std::size_t i, const TLandMark& LM) noexcept {
+    FLat[i] = LM.Latitude;
+    FLong[i] = LM.Longitude;
+    FClass[i] = LM.ClassFlag;
+}
+
+void TGeoMap::TLandMarkKeys::Swap(std::size_t i, std::size_t j) noexcept {
+    std::swap(FLat[i], FLat[j]);
+    std::swap(FLong[i], FLong[j]);
+    std::swap(FClass[i], FClass[j]);
+}
+
+void TGeoMap::TLandMarkKeys::Shrink(std::size_t N) noexcept {
+    FLat.resize(N);
+    FLong.resize(N);
+    FClass.resize(N);
+}
+
+void TGeoMap::TLandMarkKeys::Clear() noexcept {
+    // Swapped with empty arrays, which gives the memory back (clear keeps it).
+    std::vector<double>().swap(FLat);
+    std::vector<double>().swap(FLong);
+    std::vector<uint8_t>().swap(FClass);
+}
+
+// --- Storage -------------------------------------------------------------------
 
 void TGeoMap::PutLandMark(int32_t k, const TLandMark& LM) {
     const auto i = static_cast<std::size_t>(k - 1);
     FMarks.FLandMarks[i] = LM;
-    FLandMarkKeys[i] = {LM.Latitude, LM.Longitude, LM.ClassFlag};
+    FLandMarkKeys.Set(i, LM);
 }
 
 void TGeoMap::SwapLandMarks(int32_t j, int32_t k) noexcept {
     const auto a = static_cast<std::size_t>(j - 1);
     const auto b = static_cast<std::size_t>(k - 1);
     std::swap(FMarks.FLandMarks[a], FMarks.FLandMarks[b]);
-    std::swap(FLandMarkKeys[a], FLandMarkKeys[b]);
+    FLandMarkKeys.Swap(a, b);
 }
 
 void TGeoMap::RequireLandMarksUnlocked() const {
@@ -129,7 +164,7 @@ void TGeoMap::AppendLandMark(const TLandMark& LM) {
     } catch (const std::bad_alloc&) { // the font name's copy
         throw ENRVGeoMapError(ComponentMessage("insufficient memory"));
     }
-    FLandMarkKeys.push_back({LM.Latitude, LM.Longitude, LM.ClassFlag}); // reserved: cannot fail
+    FLandMarkKeys.Push(LM); // reserved above: cannot fail
     FMarks.FNumLandMarks = n + 1;
     Repaint();
 }
@@ -212,7 +247,7 @@ void TGeoMap::DropLandMark(int32_t k) noexcept {
         ResetLandMarkStorage();
     } else {
         FMarks.FNumLandMarks = n - 1;
-        FLandMarkKeys.pop_back();
+        FLandMarkKeys.Shrink(static_cast<std::size_t>(n - 1));
     }
 }
 
@@ -255,7 +290,7 @@ template <class Pred> int32_t TGeoMap::RemoveMarkedLandMarks(Pred Selected) {
                 break;
         }
         FMarks.FNumLandMarks = hi;
-        FLandMarkKeys.resize(static_cast<std::size_t>(hi)); // shrinking: cannot fail
+        FLandMarkKeys.Shrink(static_cast<std::size_t>(hi));
     }
     Repaint();
     return count;
@@ -325,7 +360,9 @@ void TGeoMap::RemoveLastLandMark() {
 // --- Finding and access ----------------------------------------------------------
 
 int32_t TGeoMap::FindLandMark(double Lat, double Long, int32_t ClassFlag) const noexcept {
-    const TLandMarkKey* keys = FLandMarkKeys.data();
+    const double* lats = FLandMarkKeys.Lat();
+    const double* longs = FLandMarkKeys.Long();
+    const uint8_t* classes = FLandMarkKeys.Class();
     const int32_t n = FMarks.FNumLandMarks;
     // One loop for each case, so that the search over all classes tests
     // nothing but the distance.
@@ -333,9 +370,11 @@ int32_t TGeoMap::FindLandMark(double Lat, double Long, int32_t ClassFlag) const 
         double best = kFarAway;
         int32_t found = 0;
         for (int32_t k = 0; k < n; ++k) {
-            if (!Selected(keys[k]))
+            if (!Selected(classes[k]))
                 continue;
-            const double d = SquaredDistance(keys[k], Lat, Long);
+            const double dLat = lats[k] - Lat;
+            const double dLong = longs[k] - Long;
+            const double d = dLat * dLat + dLong * dLong;
             if (d < best) {
                 best = d;
                 found = k + 1;
@@ -344,8 +383,8 @@ int32_t TGeoMap::FindLandMark(double Lat, double Long, int32_t ClassFlag) const 
         return found;
     };
     if (ClassFlag < 0 || ClassFlag > 255)
-        return nearest([](const TLandMarkKey&) { return true; });
-    return nearest([ClassFlag](const TLandMarkKey& key) { return key.ClassFlag == ClassFlag; });
+        return nearest([](uint8_t) { return true; });
+    return nearest([ClassFlag](uint8_t Class) { return Class == ClassFlag; });
 }
 
 TLandMark TGeoMap::GetLandMarkData(int32_t i) const {

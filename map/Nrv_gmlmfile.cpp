@@ -469,10 +469,10 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Data
             reader.Read(attrs, list.emplace_back());
         }
         const auto n = static_cast<int32_t>(list.size());
-        std::vector<TLandMarkKey> keys = LandMarkKeys(list, n);
+        TLandMarkKeys keys(list, n);
         list.resize(LandMarkCapacity(n));
         FMarks.FLandMarks.swap(list);
-        FLandMarkKeys.swap(keys);
+        FLandMarkKeys = std::move(keys);
         FMarks.FNumLandMarks = n;
     } catch (const std::bad_alloc&) {
         throw ENRVGeoMapError(ComponentMessage("insufficient memory"));

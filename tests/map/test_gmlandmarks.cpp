@@ -40,13 +40,13 @@ struct TLandMarkInspector {
     // The search keys beside the records say what the records say.
     static bool KeysAgree(const TGeoMap& M) {
         const auto& keys = M.FLandMarkKeys;
-        if (keys.size() != static_cast<std::size_t>(M.NumLandMarks()))
+        if (keys.Size() != static_cast<std::size_t>(M.NumLandMarks()))
             return false;
         for (int32_t k = 1; k <= M.NumLandMarks(); ++k) {
             const TLandMark lm = M.GetLandMarkData(k);
-            const auto& key = keys[static_cast<std::size_t>(k - 1)];
-            if (key.Latitude != lm.Latitude || key.Longitude != lm.Longitude ||
-                key.ClassFlag != lm.ClassFlag)
+            const auto i = static_cast<std::size_t>(k - 1);
+            if (keys.Lat()[i] != lm.Latitude || keys.Long()[i] != lm.Longitude ||
+                keys.Class()[i] != lm.ClassFlag)
                 return false;
         }
         return true;
