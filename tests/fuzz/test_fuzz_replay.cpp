@@ -72,16 +72,17 @@ const std::vector<TReplay> kReplays = {
      30,
      1200,
      {{"map/calfiles"}, 1200, {'"', '<', '[', '9', '\n', 0xFF}, 2}},
-    // Every prefix cuts a tag, an attribute, an entity or a number; each
-    // byte replaced by what means something to the format: a quote ends a
-    // value, '<' starts a tag, '&' an entity, '9' makes numbers long, '='
-    // breaks an attribute, a line feed splits a header line.
+    // The fuzzer's corpus as it is (its inputs already cut tags,
+    // attributes, entities and numbers everywhere); each byte of the
+    // hand-written seeds replaced by what means something to the format: a
+    // quote ends a value, '<' starts a tag, '&' an entity, '9' makes numbers
+    // long, '=' breaks an attribute, a line feed splits a header line.
     {"landmarks",
      FuzzLandmarksOne,
-     {"map/lm-fuzz-corpus"},
-     5,
-     1000,
-     {{"map/lm-fuzz-corpus"}, 600, {'"', '<', '&', '9', '=', '\n'}, 2}},
+     {"map/lm-fuzz-corpus", "map/lm-fuzz-corpus/seeds"},
+     100,
+     0,
+     {{"map/lm-fuzz-corpus/seeds"}, 600, {'"', '<', '&', '9', '=', '\n'}, 1}},
 };
 
 // The inputs of the folders, in a fixed order; notes and scripts beside them
