@@ -30,6 +30,11 @@ int FuzzImagesOne(const uint8_t* Data, std::size_t Size);
 /// ENRVGeoMapError is their refusal.
 int FuzzCalFileOne(const uint8_t* Data, std::size_t Size);
 
+/// The landmark-file reader of a headless map control, the writer on what
+/// it read (which must read back the same), and the list operations. The
+/// reader refuses nothing.
+int FuzzLandmarksOne(const uint8_t* Data, std::size_t Size);
+
 /// Collects the first broken promise of one harness run.
 class Checker {
 public:

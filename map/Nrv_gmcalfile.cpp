@@ -370,9 +370,10 @@ std::string ReadWholeFile(const std::string& Path) {
     return bytes;
 }
 
-// Puts Bytes into Path through a new file in the same folder that is then
-// renamed over it, so that Path holds the old or the new text whatever
-// happens meanwhile. An existing file's permissions carry over.
+} // namespace
+
+namespace detail {
+
 void ReplaceFileContents(const std::string& Path, std::string_view Bytes) {
     struct stat st {};
     const bool existed = ::stat(Path.c_str(), &st) == 0;
@@ -406,7 +407,7 @@ void ReplaceFileContents(const std::string& Path, std::string_view Bytes) {
     }
 }
 
-} // namespace
+} // namespace detail
 
 void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& DataID,
                                 const TCalibData& CalData, TCalibModel CalModel) {
@@ -434,7 +435,7 @@ void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& Dat
     if (old.empty()) {
         WritePreamble(writeLn, true);
         WriteBody(writeLn, false, DataID, CalData, CalModel);
-        ReplaceFileContents(path, text);
+        detail::ReplaceFileContents(path, text);
         return;
     }
 
@@ -463,7 +464,7 @@ void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& Dat
         WriteBody(writeLn, false, DataID, CalData, CalModel);
         text.resize(text.size() - eol.size());
         const std::size_t to = endTag + std::string_view("</geomap>").size();
-        ReplaceFileContents(path, old.substr(0, from) + text + old.substr(to));
+        detail::ReplaceFileContents(path, old.substr(0, from) + text + old.substr(to));
         return;
     }
 
@@ -473,7 +474,7 @@ void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& Dat
         joined += eol;
     WritePreamble(writeLn, false);
     WriteBody(writeLn, false, DataID, CalData, CalModel);
-    ReplaceFileContents(path, joined + text);
+    detail::ReplaceFileContents(path, joined + text);
 }
 
 bool ParseCalibData(const std::string& FName, const std::string& DataID, TCalibData& CalData,

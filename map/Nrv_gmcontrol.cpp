@@ -60,6 +60,7 @@ void TGeoMap::Assign(const TPersistent& Source) {
     }
     if (src == this)
         return;
+    RequireLandMarksUnlocked();
 
     // Everything but the events, the mouse trace and the base control's
     // placement. The copies are made first, so that a failing allocation
@@ -69,12 +70,14 @@ void TGeoMap::Assign(const TPersistent& Source) {
         TLandMarkState marks = src->FMarks;
         // The storage a list of that length has, whatever the source's grew to.
         marks.FLandMarks.resize(LandMarkCapacity(marks.FNumLandMarks));
+        TLandMarkKeys keys(marks.FLandMarks, marks.FNumLandMarks);
         TDrawingOptions drawing = src->FDrawing;
         TViewState view = src->FView;
         TCalibState calib = src->FCalib;
 
         FImage = std::move(image);
         FMarks = std::move(marks);
+        FLandMarkKeys = std::move(keys);
         FDrawing = std::move(drawing);
         FMouse = src->FMouse;
         FView = std::move(view);

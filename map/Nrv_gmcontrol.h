@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cartaris {
@@ -40,6 +41,12 @@ class TTextFile;
 /// the line through the first and last corner, is outside; so is every
 /// position when all corners coincide.
 CARTARIS_API bool PositionInMap(double Lat, double Long, const TCornerArray& Corners) noexcept;
+
+/// A landmark's time stamp as landmark files hold it: "yyyymmddHHMMSS", to
+/// the nearest second; '' for a time that is not finite or lies outside the
+/// years 1 to 9999. Before 1899-12-30 the fraction counts backwards, as in
+/// TDateTime (-1.25 is 1899-12-29 06:00).
+CARTARIS_API std::string FormatLandMarkTime(TDateTime Time);
 
 /// The calibrated map control.
 class CARTARIS_API TGeoMap : public TCustomControl {
@@ -335,6 +342,102 @@ public:
     /// Calls OnZoomPan when it is set.
     void DoZoomPanEvent();
 
+    // --- Landmarks (Nrv_gmlandmarks.cpp, files: Nrv_gmlmfile.cpp) ------------
+    //
+    // Landmarks are numbered 1..NumLandMarks. Distances are squared distances
+    // in degrees, (Latitude - Lat)^2 + (Longitude - Long)^2. A ClassFlag of
+    // type int32_t selects the class 0..255, any other value all classes.
+    // Every addition and every single removal is first offered to
+    // OnLandMarkAction, which may veto it; the handler must not change the
+    // list itself (a change from inside it throws ENRVGeoMapError and leaves
+    // the list alone). A removal on a non-empty list first sets
+    // HighLightLandMark to 0 and repaints at the end. The storage grows in
+    // blocks of 1000 landmarks; out of memory throws ENRVGeoMapError
+    // "Component \"<Name>\": insufficient memory" with the list unchanged.
+
+    /// Adds a landmark at (Lat, Long) with Altitude; every other field from
+    /// LandMarkDefault. Repaints unless vetoed.
+    void AddLandMark(double Lat, double Long, double Altitude);
+    /// As above, with an identifier (UTF-8, cut to 15 characters) and a time.
+    void AddLandMark(double Lat, double Long, double Altitude, std::string_view Identifier,
+                     TDateTime Time);
+    /// As the first, with the caption's text (UTF-8, converted to
+    /// Windows-1252 and cut to 80 characters), size and colour.
+    void AddLandMark(double Lat, double Long, double Altitude, std::string_view CaptionText,
+                     int32_t CaptionSize, TColor CaptionColor);
+    /// Identifier, time and caption text, size and colour together.
+    void AddLandMark(double Lat, double Long, double Altitude, std::string_view Identifier,
+                     TDateTime Time, std::string_view CaptionText, int32_t CaptionSize,
+                     TColor CaptionColor);
+    /// Every field but the caption, which comes from LandMarkDefault.
+    void AddLandMark(double Lat, double Long, double Altitude, TLandMarkElement Element,
+                     uint8_t ClassFlag, std::string_view Identifier, TDateTime Time, int32_t Tag,
+                     TColor ColorFG, TColor ColorBG, int32_t Size, bool Transparent,
+                     int32_t Direction, int32_t Length);
+
+    /// Removes every landmark of the class with a distance below Radius^2
+    /// whose removal the host allows; returns the number removed. The kept
+    /// landmarks fill the gaps from the end, so their order changes.
+    int32_t RemoveLandMark(double Lat, double Long, int32_t ClassFlag, double Radius);
+    /// Removes every allowed landmark of the class strictly inside Rect
+    /// (Left/Right: west/east longitude, Top/Bottom: north/south latitude);
+    /// returns the number removed.
+    int32_t RemoveLandMark(const TRectDouble& Rect, int32_t ClassFlag);
+    /// Removes the landmark of the class nearest to (Lat, Long), as
+    /// FindLandMark finds it, if the host allows; the last landmark takes its
+    /// place. Returns the index it had, 0 when nothing was removed.
+    int32_t RemoveLandMark(double Lat, double Long, int32_t ClassFlag);
+    /// Removes landmark LmIndex if it exists and the host allows; the last
+    /// landmark takes its place. Returns LmIndex when removed, else 0.
+    int32_t RemoveLandMark(int32_t LmIndex);
+    /// Removes the last landmark if the host allows; repaints in any case.
+    void RemoveLastLandMark();
+    /// Removes every allowed landmark of exactly class ClassFlag, as the
+    /// removal by radius does; repaints in any case.
+    void RemoveAllLandMarks(uint8_t ClassFlag);
+    /// Empties the list without asking the host; HighLightLandMark stays.
+    /// Repaints. Never throws.
+    void RemoveAllLandMarks();
+
+    /// Index of the landmark of the class nearest to (Lat, Long) with a
+    /// distance below 1e10, the lowest index among equals; 0 when there is
+    /// none. Allocates nothing.
+    int32_t FindLandMark(double Lat, double Long, int32_t ClassFlag) const noexcept;
+
+    /// A copy of landmark i; for i outside 1..NumLandMarks an empty landmark
+    /// (TLandMark{}: every number 0, every text empty).
+    TLandMark GetLandMarkData(int32_t i) const;
+    /// Replaces landmark i and repaints; does nothing for i outside
+    /// 1..NumLandMarks. No event.
+    void SetLandMarkData(int32_t i, const TLandMark& LandMark);
+
+    /// Reads the landmark set DataID (compared without regard to ASCII case
+    /// and to blanks around the file's id; '' takes the first set) from the
+    /// file's position. The header is the first line holding "<gmlandmarks"
+    /// and "korvellum" with that id; every landmark tag after it, up to
+    /// "</geomap>" or the end of the file, becomes a landmark, also those of
+    /// further sets. On success the list is replaced and the result is true;
+    /// without such a header the result is false and the list stays. No
+    /// events, no repaint, HighLightLandMark unchanged. The file's own
+    /// errors (EInOutError) and running out of memory leave the list as it
+    /// was. Attribute values decode the entities the writer produces.
+    bool ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& DataID);
+    /// Opens FName and reads the set DataID from it, then repaints; false
+    /// (list unchanged, no repaint) when the file cannot be opened.
+    bool LoadLandMarks(const std::string& FName, const std::string& DataID);
+    /// Writes all landmarks as the set DataID into F, open for writing; the
+    /// file stays open. With WriteHeader the XML declaration comes first; a
+    /// comment line introduces the set either way, so several sets (and
+    /// calibration sections) can follow one another in one file, the first
+    /// written with WriteHeader. Throws EInOutError when F cannot be written.
+    void WriteLandMarksToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& DataID);
+    /// Creates or replaces FileName with one set (XML declaration included).
+    /// The text goes to a new file in the same folder that is then renamed
+    /// over FileName, so it holds the old or the new content whatever
+    /// happens; through a symbolic link the file it points to is replaced.
+    /// Throws EInOutError.
+    void SaveLandmarks(const std::string& FileName, const std::string& DataID);
+
     // --- Events ----------------------------------------------------------------
 
     TProgressEvent OnDataLoading;
@@ -380,9 +483,37 @@ private:
     /// is replaced by the last line).
     void RemoveLinePoint(int32_t Ln, int32_t Pt);
 
+    /// Test access to the landmark storage; defined only by the tests.
+    friend struct TLandMarkInspector;
+
     /// Length of the landmark array for N landmarks: whole blocks of
     /// LandMarkBlock, at least one.
     static std::size_t LandMarkCapacity(int32_t N);
+    /// Makes the array long enough for N landmarks (LandMarkCapacity(N),
+    /// never shorter), reserving room geometrically underneath so that
+    /// adding landmarks one by one costs amortised constant time. Throws
+    /// "insufficient memory" with the array unchanged.
+    void ReserveLandMarks(int32_t N);
+    /// Sets the array back to one block and gives back the memory beyond it.
+    void ResetLandMarkStorage() noexcept;
+    /// Stores LM as landmark k (1-based, within the count), with its key.
+    void PutLandMark(int32_t k, const TLandMark& LM);
+    /// Exchanges landmarks j and k (1-based), with their keys.
+    void SwapLandMarks(int32_t j, int32_t k) noexcept;
+    /// Offers LM to OnLandMarkAction for Action; true when allowed.
+    bool LandMarkActionAllowed(TLandMarkAction Action, const TLandMark& LM);
+    /// Throws when called from inside OnLandMarkAction.
+    void RequireLandMarksUnlocked() const;
+    /// Offers LM for adding and appends it when allowed.
+    void AppendLandMark(const TLandMark& LM);
+    /// The removal of one landmark k (1-based): the last one takes its place.
+    void DropLandMark(int32_t k) noexcept;
+    /// Marks every landmark Selected accepts and the host allows, then
+    /// closes the gaps; returns the number removed. Selected: (const TLandMark&) -> bool.
+    template <class Pred> int32_t RemoveMarkedLandMarks(Pred Selected);
+    /// What every removal but the parameterless RemoveAllLandMarks does first on a
+    /// non-empty list.
+    void BeginLandMarkRemoval() noexcept { FMarks.FHighLM = 0; }
 
     // Composition passes (Nrv_gmrender.cpp), each drawing one layer onto
     // Target. The map layers run only while a map image is shown.
@@ -583,6 +714,38 @@ private:
 
     TImageState FImage;
     TLandMarkState FMarks;
+    /// Latitude, longitude and class of landmark k at element k-1 of three
+    /// arrays, FNumLandMarks long, kept beside the records: the
+    /// nearest-landmark search reads these 17 bytes a landmark rather than
+    /// whole records. Derived from FMarks, so Assign rebuilds them.
+    class TLandMarkKeys {
+    public:
+        TLandMarkKeys() = default;
+        /// The keys of the first N landmarks of List.
+        TLandMarkKeys(const std::vector<TLandMark>& List, int32_t N);
+        /// Room for N keys, the capacity doubling; throws std::bad_alloc.
+        void Reserve(std::size_t N);
+        /// Appends LM's key; within the reserved room it cannot fail.
+        void Push(const TLandMark& LM) noexcept;
+        void Set(std::size_t i, const TLandMark& LM) noexcept;
+        void Swap(std::size_t i, std::size_t j) noexcept;
+        /// Keeps the first N keys (N no larger than now).
+        void Shrink(std::size_t N) noexcept;
+        /// No keys, and the memory given back.
+        void Clear() noexcept;
+        std::size_t Size() const noexcept { return FLat.size(); }
+        const double* Lat() const noexcept { return FLat.data(); }
+        const double* Long() const noexcept { return FLong.data(); }
+        const uint8_t* Class() const noexcept { return FClass.data(); }
+
+    private:
+        std::vector<double> FLat, FLong;
+        std::vector<uint8_t> FClass;
+    };
+    TLandMarkKeys FLandMarkKeys;
+    /// Set while OnLandMarkAction runs, when the list must not change; not
+    /// part of the state Assign copies.
+    bool FLandMarksLocked = false;
     TDrawingOptions FDrawing;
     TMouseState FMouse;
     TTraceState FTrace; // not copied by Assign

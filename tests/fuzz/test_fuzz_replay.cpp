@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using cartaris::fuzz::FuzzCalFileOne;
 using cartaris::fuzz::FuzzGeoDBOne;
 using cartaris::fuzz::FuzzImagesOne;
+using cartaris::fuzz::FuzzLandmarksOne;
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
@@ -71,6 +72,17 @@ const std::vector<TReplay> kReplays = {
      30,
      1200,
      {{"map/calfiles"}, 1200, {'"', '<', '[', '9', '\n', 0xFF}, 2}},
+    // The fuzzer's corpus as it is (its inputs already cut tags,
+    // attributes, entities and numbers everywhere); each byte of the
+    // hand-written seeds replaced by what means something to the format: a
+    // quote ends a value, '<' starts a tag, '&' an entity, '9' makes numbers
+    // long, '=' breaks an attribute, a line feed splits a header line.
+    {"landmarks",
+     FuzzLandmarksOne,
+     {"map/lm-fuzz-corpus", "map/lm-fuzz-corpus/seeds"},
+     100,
+     0,
+     {{"map/lm-fuzz-corpus/seeds"}, 600, {'"', '<', '&', '9', '=', '\n'}, 1}},
 };
 
 // The inputs of the folders, in a fixed order; notes and scripts beside them
