@@ -69,6 +69,17 @@ TEST(SymbolRepository, StoresByteForByteAndReadsBack) {
     EXPECT_EQ(back.GetValues(2).Name.str(), "Höhe");
 }
 
+// The sample repository is what the writer makes of what the reader takes from it.
+TEST(SymbolRepository, SampleFileIsTheWritersOwn) {
+    const std::string sample = std::string(CARTARIS_FIXTURES) + "/../../data/symbols/basic.xml";
+    TSymbolRepository r(nullptr);
+    ASSERT_TRUE(r.LoadFromFile(sample, "basic"));
+    EXPECT_EQ(r.NumEntries(), 10);
+    TempDir dir;
+    r.StoreOnFile(dir / "again.xml", "basic");
+    EXPECT_EQ(TempDir::read(dir / "again.xml"), TempDir::read(sample));
+}
+
 TEST(SymbolRepository, ReadsTheRightSectionToGeomapsEnd) {
     TempDir dir;
     const std::string text =
