@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using cartaris::fuzz::FuzzCalFileOne;
 using cartaris::fuzz::FuzzGeoDBOne;
 using cartaris::fuzz::FuzzImagesOne;
+using cartaris::fuzz::FuzzSymRepoOne;
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
@@ -71,6 +72,15 @@ const std::vector<TReplay> kReplays = {
      30,
      1200,
      {{"map/calfiles"}, 1200, {'"', '<', '[', '9', '\n', 0xFF}, 2}},
+    // Symbol repositories: every cut of the seeds, and each byte of them set
+    // to a quote, a tag start, a digit that makes numbers overflow, a sign, a
+    // line feed or a byte that is no ASCII, two of them at each byte.
+    {"symrepo",
+     FuzzSymRepoOne,
+     {"map/symrepo-fuzz-corpus"},
+     4,
+     kAll,
+     {{"map/symrepo-fuzz-corpus"}, kAll, {'"', '<', '9', '-', '\n', 0xFF}, 2}},
 };
 
 // The inputs of the folders, in a fixed order; notes and scripts beside them
