@@ -72,15 +72,16 @@ const std::vector<TReplay> kReplays = {
      30,
      1200,
      {{"map/calfiles"}, 1200, {'"', '<', '[', '9', '\n', 0xFF}, 2}},
-    // Symbol repositories: every cut of the seeds, and each byte of them set
-    // to a quote, a tag start, a digit that makes numbers overflow, a sign, a
-    // line feed or a byte that is no ASCII, two of them at each byte.
+    // Symbol repositories: the fuzzer's finds and the hand-written seeds,
+    // every cut of the short ones, and each byte of the seeds set to a quote,
+    // a tag start, a digit that makes numbers overflow, a sign, a line feed
+    // or a byte that is no ASCII, two of them at each byte.
     {"symrepo",
      FuzzSymRepoOne,
-     {"map/symrepo-fuzz-corpus"},
-     4,
-     kAll,
-     {{"map/symrepo-fuzz-corpus"}, kAll, {'"', '<', '9', '-', '\n', 0xFF}, 2}},
+     {"map/symrepo-fuzz-corpus", "map/symbols"},
+     50,
+     300,
+     {{"map/symbols"}, kAll, {'"', '<', '9', '-', '\n', 0xFF}, 2}},
 };
 
 // The inputs of the folders, in a fixed order; notes and scripts beside them
