@@ -27,18 +27,10 @@ constexpr int32_t tixGeoMapEnd = 1;
 constexpr int32_t tixSymbol = 11;
 constexpr int32_t tixHigh = 15; // "invalidtag": also the end of the file
 
-std::string LowerAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
 TLandMarkElement ElementFromName(std::string_view Name) {
-    const std::string name = LowerAscii(Name);
+    const std::string name = LowerCase(Name);
     for (std::size_t k = 0; k < LMTypeNames.size(); ++k)
-        if (LowerAscii(LMTypeNames[k]) == name)
+        if (LowerCase(LMTypeNames[k]) == name)
             return static_cast<TLandMarkElement>(k);
     return lmCross;
 }
@@ -59,7 +51,7 @@ TSymbol SymbolFromTag(std::string_view Attrs) {
     s.Properties.FGColor = hex("colorfg");
     s.Properties.BGColor = hex("colorbg");
     s.Properties.Size = integer("size");
-    s.Properties.Transparent = LowerAscii(value("transp")).find("true") != std::string::npos;
+    s.Properties.Transparent = LowerCase(value("transp")).find("true") != std::string::npos;
     s.Properties.Direction = integer("dir");
     s.Properties.Length = integer("leng");
     s.Properties.Kind = ElementFromName(value("element"));
@@ -203,13 +195,13 @@ void TSymbolRepository::StoreOnFile(const std::string& FName, const std::string&
 }
 
 bool TSymbolRepository::ReadFromOpenXMLFile(TTextFile& F, const std::string& DataID) {
-    const std::string id = LowerAscii(DataID);
+    const std::string id = LowerCase(DataID);
     std::string line;
     for (;;) {
         if (F.Eof())
             return false;
         F.ReadLn(line);
-        line = LowerAscii(line);
+        line = LowerCase(line);
         if (line.find("<lmsymbols") == std::string::npos ||
             line.find("korvellum") == std::string::npos)
             continue;

@@ -12,6 +12,7 @@
 #include "Plt_files.h"
 #include "Plt_imagefiles.h"
 #include "Plt_streams.h"
+#include "Plt_textfile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -24,11 +25,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,14 +43,6 @@ struct SymOptions {
 struct SymError {
     std::string Text;
 };
-
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
 
 bool IsInteger(std::string_view v) {
     std::size_t i = v.size() > 0 && (v[0] == '-' || v[0] == '+') ? 1 : 0;
@@ -86,12 +76,12 @@ std::string CheckSymbolTag(std::string_view Attrs) {
             return {};
         if (r != 0)
             return "broken attribute syntax";
-        const std::string key = Lower(name);
+        const std::string key = LowerCase(name);
         const std::string quoted = " \"" + value + "\"";
         if (key == "element") {
-            const std::string v = Lower(value);
+            const std::string v = LowerCase(value);
             if (std::none_of(LMTypeNames.begin(), LMTypeNames.end(),
-                             [&v](std::string_view n) { return Lower(n) == v; }))
+                             [&v](std::string_view n) { return LowerCase(n) == v; }))
                 return "unknown element" + quoted;
         } else if (key == "size" || key == "dir" || key == "leng" || key == "category") {
             if (!IsInteger(value))
@@ -100,7 +90,7 @@ std::string CheckSymbolTag(std::string_view Attrs) {
             if (!IsColour(value))
                 return key + quoted + " is not a colour of up to 8 hexadecimal digits";
         } else if (key == "transp") {
-            if (Lower(value) != "true" && Lower(value) != "false")
+            if (LowerCase(value) != "true" && LowerCase(value) != "false")
                 return "transp" + quoted + " is neither TRUE nor FALSE";
         }
     }
@@ -116,25 +106,15 @@ std::string HeaderId(std::string_view LowerLine) {
     return TrimBlanks(LowerLine.substr(from, static_cast<std::size_t>(close) - 1 - from));
 }
 
-// Reads set Id of File, after checking its symbol tags; throws SymError.
-std::unique_ptr<TSymbolRepository> LoadSet(const std::string& File, const std::string& Id) {
-    auto repo = std::make_unique<TSymbolRepository>(nullptr);
-    try {
-        if (!FileExists(File))
-            throw SymError{"cannot open '" + File + "'"};
-        if (!repo->LoadFromFile(File, Id))
-            throw SymError{Id.empty() ? "no symbol set in '" + File + "'"
-                                      : "no symbol set '" + Id + "' in '" + File + "'"};
-    } catch (const EInOutError& e) {
-        throw SymError{e.what()};
-    }
-    // The same lines again, to find the first symbol tag that reads wrongly.
-    std::ifstream in(File, std::ios::binary);
+// Throws SymError naming the first line of set Id in F whose symbol tag would
+// not read back as written.
+void CheckSet(TTextFile& F, const std::string& File, const std::string& Id) {
     std::string line;
     bool inSet = false;
-    const std::string id = Lower(Id);
-    for (int64_t number = 1; std::getline(in, line); ++number) {
-        const std::string lower = Lower(line);
+    const std::string id = LowerCase(Id);
+    for (int64_t number = 1; !F.Eof(); ++number) {
+        F.ReadLn(line);
+        const std::string lower = LowerCase(line);
         if (!inSet) {
             inSet = lower.find("<lmsymbols") != std::string::npos &&
                     lower.find("korvellum") != std::string::npos &&
@@ -142,12 +122,12 @@ std::unique_ptr<TSymbolRepository> LoadSet(const std::string& File, const std::s
             continue;
         }
         if (lower.find("</geomap") != std::string::npos)
-            break;
+            return;
         for (std::size_t at = lower.find("<symbol"); at != std::string::npos;
              at = lower.find("<symbol", at + 1)) {
             const std::size_t from = at + 7;
             if (from < lower.size() && lower[from] != ' ' && lower[from] != '/' &&
-                lower[from] != '>' && lower[from] != '\r')
+                lower[from] != '>')
                 continue; // another tag
             std::size_t end = from;
             bool quoted = false;
@@ -160,11 +140,31 @@ std::unique_ptr<TSymbolRepository> LoadSet(const std::string& File, const std::s
                 std::string_view attrs = std::string_view(line).substr(from, end - from);
                 if (attrs.ends_with('/'))
                     attrs.remove_suffix(1);
-                why = CheckSymbolTag(Win1252ToUtf8(attrs));
+                why = CheckSymbolTag(attrs);
             }
             if (!why.empty())
                 throw SymError{File + ":" + std::to_string(number) + ": " + why};
         }
+    }
+}
+
+// Reads set Id of File, after checking its symbol tags; throws SymError.
+std::unique_ptr<TSymbolRepository> LoadSet(const std::string& File, const std::string& Id) {
+    auto repo = std::make_unique<TSymbolRepository>(nullptr);
+    try {
+        if (!FileExists(File))
+            throw SymError{"cannot open '" + File + "'"};
+        if (!repo->LoadFromFile(File, Id))
+            throw SymError{Id.empty() ? "no symbol set in '" + File + "'"
+                                      : "no symbol set '" + Id + "' in '" + File + "'"};
+        // The same lines again, as the reader sees them, to find the first
+        // symbol tag that reads wrongly.
+        TTextFile f;
+        f.Assign(File);
+        f.Reset();
+        CheckSet(f, File, Id);
+    } catch (const EInOutError& e) {
+        throw SymError{e.what()};
     }
     return repo;
 }
