@@ -34,6 +34,10 @@ int FuzzCalFileOne(const uint8_t* Data, std::size_t Size);
 /// it read (which must read back the same), and the list operations. The
 /// reader refuses nothing.
 int FuzzLandmarksOne(const uint8_t* Data, std::size_t Size);
+/// The symbol-repository reader, every symbol it read drawn on a small
+/// clipped bitmap, and the writer on what the reader accepted. The reader
+/// refuses nothing; any exception is a finding.
+int FuzzSymRepoOne(const uint8_t* Data, std::size_t Size);
 
 /// Collects the first broken promise of one harness run.
 class Checker {

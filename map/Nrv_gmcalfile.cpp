@@ -10,15 +10,9 @@
 #include "Plt_streams.h"
 #include "Plt_textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -372,51 +366,11 @@ std::string ReadWholeFile(const std::string& Path) {
 
 } // namespace
 
-namespace detail {
-
-void ReplaceFileContents(const std::string& Path, std::string_view Bytes) {
-    struct stat st {};
-    const bool existed = ::stat(Path.c_str(), &st) == 0;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        tmp = Path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 99))
-            throw EInOutError("cannot create", tmp, errno);
-    }
-    if (existed)
-        (void)::fchmod(fd, st.st_mode & 07777); // best effort: some file systems have no modes
-    int err = 0;
-    for (std::size_t done = 0; err == 0 && done < Bytes.size();) {
-        const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
-        if (n >= 0)
-            done += static_cast<std::size_t>(n);
-        else if (errno != EINTR)
-            err = errno;
-    }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), Path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        throw EInOutError("cannot write", Path, err);
-    }
-}
-
-} // namespace detail
+namespace detail {} // namespace detail
 
 void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& DataID,
                                 const TCalibData& CalData, TCalibModel CalModel) {
-    // Through a symbolic link the file it points to is changed, not the link.
-    std::string path = FName;
-    if (char* real = ::realpath(FName.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
+    const std::string path = ResolvedFilePath(FName);
     const std::string old = FileExists(path) ? ReadWholeFile(path) : std::string();
     if (old.find('\0') != std::string::npos)
         throw EInOutError("cannot write a calibration into", FName, "it is not a text file");
@@ -435,7 +389,7 @@ void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& Dat
     if (old.empty()) {
         WritePreamble(writeLn, true);
         WriteBody(writeLn, false, DataID, CalData, CalModel);
-        detail::ReplaceFileContents(path, text);
+        ReplaceFileContents(path, text);
         return;
     }
 
@@ -464,7 +418,7 @@ void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& Dat
         WriteBody(writeLn, false, DataID, CalData, CalModel);
         text.resize(text.size() - eol.size());
         const std::size_t to = endTag + std::string_view("</geomap>").size();
-        detail::ReplaceFileContents(path, old.substr(0, from) + text + old.substr(to));
+        ReplaceFileContents(path, old.substr(0, from) + text + old.substr(to));
         return;
     }
 
@@ -474,7 +428,7 @@ void WriteRawCalDataIntoXMLFile(const std::string& FName, const std::string& Dat
         joined += eol;
     WritePreamble(writeLn, false);
     WriteBody(writeLn, false, DataID, CalData, CalModel);
-    detail::ReplaceFileContents(path, joined + text);
+    ReplaceFileContents(path, joined + text);
 }
 
 bool ParseCalibData(const std::string& FName, const std::string& DataID, TCalibData& CalData,

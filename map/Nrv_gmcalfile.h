@@ -110,12 +110,6 @@ CARTARIS_API bool ParseCalibData(TMemoryStream* InStream, const std::string& Dat
 
 namespace detail {
 
-/// Puts Bytes into Path through a new file in the same folder that is then
-/// renamed over it, so that Path holds the old or the new text whatever
-/// happens meanwhile. An existing file's permissions carry over. Path must
-/// not be a symbolic link (resolve it first). Throws EInOutError.
-void ReplaceFileContents(const std::string& Path, std::string_view Bytes);
-
 /// The attributes of one calibration header line. Id and MapFName are
 /// lower-case (they are taken from the lower-cased line); all are trimmed of
 /// blanks and '' when the attribute is absent.

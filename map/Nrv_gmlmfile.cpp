@@ -21,11 +21,11 @@
 // code page lacks as &#N;, so a text never ends its attribute early and the
 // file stays well-formed XML. The reader decodes these entities (and &apos;
 // and &#xH;) in every text; other '&' stand as they are.
-#include "Nrv_gmcalfile.h"
 #include "Nrv_gmcontrol.h"
 #include "Nrv_gmtags.h"
 #include "Nrv_math1.h"
 #include "Nrv_streams.h"
+#include "Plt_files.h"
 #include "Plt_rtl.h"
 #include "Plt_textfile.h"
 
@@ -34,7 +34,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <span>
@@ -438,13 +437,7 @@ void TGeoMap::SaveLandmarks(const std::string& FileName, const std::string& Data
         },
         true, DataID,
         std::span(FMarks.FLandMarks).first(static_cast<std::size_t>(FMarks.FNumLandMarks)));
-    // Through a symbolic link the file it points to is replaced, not the link.
-    std::string path = FileName;
-    if (char* real = ::realpath(FileName.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
-    detail::ReplaceFileContents(path, text);
+    ReplaceFileContents(FileName, text);
 }
 
 bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& DataID) {

@@ -185,21 +185,29 @@ template <class F> int64_t WalkLine(TPoint A, TPoint B, const TRect& Clip, F&& P
     auto offAt = [&](int64_t i) -> int64_t {
         return static_cast<int64_t>(FloorDiv(i128{2} * i * dms + n - 1, D));
     };
-    int64_t ja, jb;
-    if (dms >= 0) {
-        ja = FirstTrue(ia, ib, [&](int64_t i) { return am + offAt(i) >= lom; });
-        jb = FirstTrue(ja, ib, [&](int64_t i) { return am + offAt(i) >= him; });
-    } else {
-        ja = FirstTrue(ia, ib, [&](int64_t i) { return am + offAt(i) < him; });
-        jb = FirstTrue(ja, ib, [&](int64_t i) { return am + offAt(i) < lom; });
+    int64_t ja = ia, jb = ib;
+    // The minor offsets run from 0 to dms; when all of them lie inside the
+    // clip (a short line within the bitmap, the usual case) nothing is cut.
+    if (std::min(am, am + dms) < lom || std::max(am, am + dms) >= him) {
+        if (dms >= 0) {
+            ja = FirstTrue(ia, ib, [&](int64_t i) { return am + offAt(i) >= lom; });
+            jb = FirstTrue(ja, ib, [&](int64_t i) { return am + offAt(i) >= him; });
+        } else {
+            ja = FirstTrue(ia, ib, [&](int64_t i) { return am + offAt(i) < him; });
+            jb = FirstTrue(ja, ib, [&](int64_t i) { return am + offAt(i) < lom; });
+        }
     }
     if (ja >= jb)
         return n;
 
-    // Incremental form of offAt: numerator = q*D + rem, 0 <= rem < D.
-    const i128 num0 = i128{2} * ja * dms + n - 1;
-    int64_t q = static_cast<int64_t>(FloorDiv(num0, D));
-    int64_t rem = static_cast<int64_t>(num0 - i128{q} * D);
+    // Incremental form of offAt: numerator = q*D + rem, 0 <= rem < D (from
+    // the start that is q = 0, rem = n - 1, without a wide division).
+    int64_t q = 0, rem = n - 1;
+    if (ja > 0) {
+        const i128 num0 = i128{2} * ja * dms + n - 1;
+        q = static_cast<int64_t>(FloorDiv(num0, D));
+        rem = static_cast<int64_t>(num0 - i128{q} * D);
+    }
     const int64_t d = static_cast<int64_t>(D), step = 2 * (dms < 0 ? -dms : dms);
     for (int64_t i = ja; i < jb; ++i) {
         const int64_t M = aM + sM * i, m = am + q;
@@ -446,11 +454,33 @@ void TCanvas::Stroke(TPoint A, TPoint B) {
         return;
     }
     const TPattern* pat = PatternOf(style);
+    if (pat == nullptr && (A.X == B.X || A.Y == B.Y)) {
+        // A straight run: the pixels from A up to B, B excluded, as one span.
+        const bool row = A.Y == B.Y;
+        const int64_t a = row ? A.X : A.Y, b = row ? B.X : B.Y, at = row ? A.Y : A.X;
+        const TRect& c = t.Clip;
+        if (at < (row ? c.Top : c.Left) || at >= (row ? c.Bottom : c.Right))
+            return;
+        const int64_t lo = std::max<int64_t>(a < b ? a : b + 1, row ? c.Left : c.Top);
+        const int64_t hi = std::min<int64_t>(a < b ? b : a + 1, row ? c.Right : c.Bottom);
+        if (row)
+            PaintSpan(t, static_cast<int32_t>(at), static_cast<int32_t>(lo),
+                      static_cast<int32_t>(hi), pen, mode);
+        else
+            for (int64_t y = lo; y < hi; ++y) {
+                uint32_t& d = t.At(static_cast<int32_t>(at), static_cast<int32_t>(y));
+                d = mode == pmCopy ? pen : Rop2(mode, pen, d);
+            }
+        return;
+    }
     if (pat == nullptr) {
-        WalkLine(A, B, t.Clip, [&](int32_t x, int32_t y, int64_t) {
-            uint32_t& d = t.At(x, y);
-            d = Rop2(mode, pen, d);
-        });
+        if (mode == pmCopy) // the usual pen: no need to read what lies below
+            WalkLine(A, B, t.Clip, [&](int32_t x, int32_t y, int64_t) { t.At(x, y) = pen; });
+        else
+            WalkLine(A, B, t.Clip, [&](int32_t x, int32_t y, int64_t) {
+                uint32_t& d = t.At(x, y);
+                d = Rop2(mode, pen, d);
+            });
         return;
     }
     const bool gaps = FBrush.Style() == bsSolid;

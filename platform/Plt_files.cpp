@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string_view>
 
 namespace cartaris {
 
@@ -118,6 +121,49 @@ bool RenameFile(const std::string& OldName, const std::string& NewName) {
     // No hard links either (some network and FAT file systems).
     return !FileExists(NewName) && !DirectoryExists(NewName) &&
            std::rename(OldName.c_str(), NewName.c_str()) == 0;
+}
+
+std::string ResolvedFilePath(const std::string& Path) {
+    std::string path = Path;
+    if (char* real = ::realpath(Path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    return path;
+}
+
+void ReplaceFileContents(const std::string& Path, std::string_view Bytes) {
+    const std::string path = ResolvedFilePath(Path);
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 99))
+            throw EInOutError("cannot create", tmp, errno);
+    }
+    if (existed)
+        (void)::fchmod(fd, st.st_mode & 07777); // best effort: some file systems have no modes
+    int err = 0;
+    for (std::size_t done = 0; err == 0 && done < Bytes.size();) {
+        const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+        if (n >= 0)
+            done += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            err = errno;
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        throw EInOutError("cannot write", Path, err);
+    }
 }
 
 bool DeleteFile(const std::string& Path) {

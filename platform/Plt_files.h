@@ -60,6 +60,17 @@ CARTARIS_API std::string ExtractFileExt(std::string_view Path);
 /// file's data would be lost): returns false then, as on any failure.
 CARTARIS_API bool RenameFile(const std::string& OldName, const std::string& NewName);
 
+/// The file Path names once symbolic links are followed; Path itself when it
+/// does not exist yet.
+CARTARIS_API std::string ResolvedFilePath(const std::string& Path);
+
+/// Puts Bytes into the file Path (through a symbolic link, the file it points
+/// to) by way of a new file in the same folder that is then renamed over it,
+/// so that the file holds the old or the new bytes whatever happens
+/// meanwhile, never a part. An existing file's permissions carry over.
+/// Throws EInOutError.
+CARTARIS_API void ReplaceFileContents(const std::string& Path, std::string_view Bytes);
+
 /// Deletes a file; false when it does not exist or cannot be deleted.
 CARTARIS_API bool DeleteFile(const std::string& Path);
 

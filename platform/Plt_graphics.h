@@ -298,9 +298,9 @@ template <class T> struct TPixelAllocator {
             throw std::bad_array_new_length();
         return static_cast<T*>(::operator new(N * sizeof(T), Alignment));
     }
-    void deallocate(T* P, std::size_t N) noexcept {
-        ::operator delete(P, N * sizeof(T), Alignment);
-    }
+    // The unsized form: clang offers the sized one only with
+    // -fsized-deallocation, which users' builds need not have.
+    void deallocate(T* P, std::size_t) noexcept { ::operator delete(P, Alignment); }
     template <class U> void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(P)) U;
     }

@@ -24,6 +24,7 @@ using cartaris::fuzz::FuzzCalFileOne;
 using cartaris::fuzz::FuzzGeoDBOne;
 using cartaris::fuzz::FuzzImagesOne;
 using cartaris::fuzz::FuzzLandmarksOne;
+using cartaris::fuzz::FuzzSymRepoOne;
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
@@ -83,6 +84,16 @@ const std::vector<TReplay> kReplays = {
      100,
      0,
      {{"map/lm-fuzz-corpus/seeds"}, 600, {'"', '<', '&', '9', '=', '\n'}, 1}},
+    // Symbol repositories: the fuzzer's finds and the hand-written seeds,
+    // every cut of the short ones, and each byte of the seeds set to a quote,
+    // a tag start, a digit that makes numbers overflow, a sign, a line feed
+    // or a byte that is no ASCII, two of them at each byte.
+    {"symrepo",
+     FuzzSymRepoOne,
+     {"map/symrepo-fuzz-corpus", "map/symbols"},
+     50,
+     300,
+     {{"map/symbols"}, kAll, {'"', '<', '9', '-', '\n', 0xFF}, 2}},
 };
 
 // The inputs of the folders, in a fixed order; notes and scripts beside them
