@@ -22,6 +22,15 @@ double SquaredDistance(const TLandMark& LM, double Lat, double Long) noexcept {
     return dLat * dLat + dLong * dLong;
 }
 
+// The default landmark at a position: what every overload starts from.
+TLandMark DefaultAt(const TLandMark& Default, double Lat, double Long, double Altitude) {
+    TLandMark lm = Default;
+    lm.Latitude = Lat;
+    lm.Longitude = Long;
+    lm.Altitude = Altitude;
+    return lm;
+}
+
 // Only distances below this count as near.
 constexpr double kFarAway = 1e10;
 
@@ -170,19 +179,12 @@ void TGeoMap::AppendLandMark(const TLandMark& LM) {
 }
 
 void TGeoMap::AddLandMark(double Lat, double Long, double Altitude) {
-    TLandMark lm = FMarks.FDefaultLM;
-    lm.Latitude = Lat;
-    lm.Longitude = Long;
-    lm.Altitude = Altitude;
-    AppendLandMark(lm);
+    AppendLandMark(DefaultAt(FMarks.FDefaultLM, Lat, Long, Altitude));
 }
 
 void TGeoMap::AddLandMark(double Lat, double Long, double Altitude, std::string_view Identifier,
                           TDateTime Time) {
-    TLandMark lm = FMarks.FDefaultLM;
-    lm.Latitude = Lat;
-    lm.Longitude = Long;
-    lm.Altitude = Altitude;
+    TLandMark lm = DefaultAt(FMarks.FDefaultLM, Lat, Long, Altitude);
     lm.Identifier = Identifier;
     lm.Time = Time;
     AppendLandMark(lm);
@@ -190,10 +192,7 @@ void TGeoMap::AddLandMark(double Lat, double Long, double Altitude, std::string_
 
 void TGeoMap::AddLandMark(double Lat, double Long, double Altitude, std::string_view CaptionText,
                           int32_t CaptionSize, TColor CaptionColor) {
-    TLandMark lm = FMarks.FDefaultLM;
-    lm.Latitude = Lat;
-    lm.Longitude = Long;
-    lm.Altitude = Altitude;
+    TLandMark lm = DefaultAt(FMarks.FDefaultLM, Lat, Long, Altitude);
     lm.Caption.Text = CaptionText;
     lm.Caption.Size = CaptionSize;
     lm.Caption.FGColor = CaptionColor;
@@ -203,10 +202,7 @@ void TGeoMap::AddLandMark(double Lat, double Long, double Altitude, std::string_
 void TGeoMap::AddLandMark(double Lat, double Long, double Altitude, std::string_view Identifier,
                           TDateTime Time, std::string_view CaptionText, int32_t CaptionSize,
                           TColor CaptionColor) {
-    TLandMark lm = FMarks.FDefaultLM;
-    lm.Latitude = Lat;
-    lm.Longitude = Long;
-    lm.Altitude = Altitude;
+    TLandMark lm = DefaultAt(FMarks.FDefaultLM, Lat, Long, Altitude);
     lm.Identifier = Identifier;
     lm.Time = Time;
     lm.Caption.Text = CaptionText;
@@ -219,10 +215,7 @@ void TGeoMap::AddLandMark(double Lat, double Long, double Altitude, TLandMarkEle
                           uint8_t ClassFlag, std::string_view Identifier, TDateTime Time,
                           int32_t Tag, TColor ColorFG, TColor ColorBG, int32_t Size,
                           bool Transparent, int32_t Direction, int32_t Length) {
-    TLandMark lm = FMarks.FDefaultLM;
-    lm.Latitude = Lat;
-    lm.Longitude = Long;
-    lm.Altitude = Altitude;
+    TLandMark lm = DefaultAt(FMarks.FDefaultLM, Lat, Long, Altitude);
     lm.ClassFlag = ClassFlag;
     lm.Tag = Tag;
     lm.SymbolProps = TSymbolProperties{.Kind = Element,
