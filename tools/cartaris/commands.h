@@ -13,5 +13,7 @@ void AddGeoCommands(CLI::App& App, int& ExitCode);
 void AddDbCommands(CLI::App& App, int& ExitCode);
 void AddCalibCommands(CLI::App& App, int& ExitCode);
 void AddLmCommands(CLI::App& App, int& ExitCode);
+void AddRenderCommand(CLI::App& App, int& ExitCode);
+void AddMapCommands(CLI::App& App, int& ExitCode);
 
 } // namespace cartaris::cli

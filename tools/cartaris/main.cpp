@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     cartaris::cli::AddDbCommands(app, exitCode);
     cartaris::cli::AddCalibCommands(app, exitCode);
     cartaris::cli::AddLmCommands(app, exitCode);
+    cartaris::cli::AddRenderCommand(app, exitCode);
+    cartaris::cli::AddMapCommands(app, exitCode);
 
     if (const char* word = UnknownCommand(app, argc, argv)) {
         std::fprintf(stderr, "cartaris: unknown command '%s' (see cartaris --help)\n", word);

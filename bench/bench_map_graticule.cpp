@@ -1,0 +1,2 @@
+// Benchmarks of the graticule layer.
+#include <benchmark/benchmark.h>

@@ -1,0 +1,1 @@
+#include "Plt_printer.h"

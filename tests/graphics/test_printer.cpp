@@ -1,0 +1,3 @@
+#include "Plt_printer.h"
+
+#include <gtest/gtest.h>

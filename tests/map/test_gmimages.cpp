@@ -1,0 +1,3 @@
+#include "Nrv_geomap.h"
+
+#include <gtest/gtest.h>

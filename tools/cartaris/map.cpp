@@ -1,0 +1,7 @@
+#include "commands.h"
+
+namespace cartaris::cli {
+
+void AddMapCommands(CLI::App&, int&) {}
+
+} // namespace cartaris::cli
