@@ -15,6 +15,7 @@
 #include "Plt_export.h"
 #include "Plt_graphics.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -33,8 +34,8 @@ enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
 
 /// Largest width or height of a page in device pixels (cairo's image limit).
 inline constexpr int32_t kMaxPageSide = 32767;
-/// Largest page in device pixels: 2^27, 512 MiB of 32-bit pixels (A4 at
-/// 1100 dpi). BeginDoc refuses larger pages.
+/// Largest page in device pixels: 2^27, 512 MiB of 32-bit pixels (A4 up to
+/// about 1170 dpi). BeginDoc refuses larger pages.
 inline constexpr int64_t kMaxPagePixels = int64_t{1} << 27;
 
 /// A printer: a job is BeginDoc, drawing on Canvas(), NewPage between pages,
@@ -152,7 +153,7 @@ protected:
     /// Throws EPrinter without a file name, EInOutError when the file cannot
     /// be created.
     void BeginJob() override;
-    /// Throw EInOutError when the file cannot be written.
+    /// Throws EInOutError when the file cannot be written.
     void PrintPage(const TBitmap& Page) override;
     void EndJob() override;
     void CancelJob() noexcept override;
