@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -230,6 +233,45 @@ TEST(Printer, JobsThatCannotWriteThrowAndLeaveNothing) {
     TPdfPrinter unnamed;
     EXPECT_THROW(unnamed.BeginDoc(), EPrinter);
     EXPECT_FALSE(unnamed.Printing());
+}
+
+// A disk that fills up during the job (a file size limit here): the page
+// that cannot be written throws, the job ends, and the file that was there
+// stays as it was.
+TEST(Printer, JobThatRunsOutOfSpaceThrowsAndKeepsTheOldFile) {
+    TempDir dir;
+    const std::string pdf = dir.write("map.pdf", "old contents");
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN); // write fails with EFBIG instead
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    TPdfPrinter printer(pdf);
+    printer.SetResolution(100);
+    printer.BeginDoc();
+    // Noise does not compress: the page needs megabytes.
+    TBitmap& page = printer.Canvas().Bitmap();
+    uint32_t seed = 1;
+    for (int64_t i = 0, n = int64_t{page.Width()} * page.Height(); i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        page.Bits()[i] = 0xFF000000u | (seed >> 8);
+    }
+    try {
+        printer.NewPage();
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Path(), pdf);
+        EXPECT_EQ(e.ErrorCode(), EFBIG);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_TRUE(printer.Aborted());
+    EXPECT_EQ(TempDir::read(pdf), "old contents");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"map.pdf"});
 }
 
 // The job's course: a canvas only during a job, settings only between jobs,
