@@ -1,5 +1,7 @@
 #include "Qt_printer.h"
 
+#include "Plt_files.h"
+
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -7,8 +9,18 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRectF>
+#include <QString>
+#include <QTemporaryDir>
 
 namespace cartaris {
+
+namespace {
+
+QString SpoolPage(const QTemporaryDir& Spool, int32_t Index) {
+    return Spool.filePath(QString::number(Index) + QStringLiteral(".png"));
+}
+
+} // namespace
 
 TQtPrinter::TQtPrinter() : FPrinter(std::make_unique<QPrinter>()) {}
 
@@ -25,6 +37,48 @@ void TQtPrinter::TakeQtPageSettings() {
 }
 
 void TQtPrinter::BeginJob() {
+    // The file first: a folder that cannot take it fails the job at once.
+    std::unique_ptr<TPrintOutputFile> output;
+    if (FPrinter->outputFormat() == QPrinter::PdfFormat && !FPrinter->outputFileName().isEmpty())
+        output = std::make_unique<TPrintOutputFile>(FPrinter->outputFileName().toStdString());
+    auto spool = std::make_unique<QTemporaryDir>();
+    if (!spool->isValid())
+        throw EInOutError("cannot create", spool->path().toStdString(),
+                          spool->errorString().toStdString());
+    FSpool = std::move(spool);
+    FOutput = std::move(output);
+    FPages = 0;
+}
+
+void TQtPrinter::PrintPage(const TBitmap& Page) {
+    // Our pixels are Format_RGB32: the page is saved without a copy.
+    const QImage image(reinterpret_cast<const uchar*>(Page.Bits()), Page.Width(), Page.Height(),
+                       static_cast<qsizetype>(Page.Width()) * 4, QImage::Format_RGB32);
+    const QString file = SpoolPage(*FSpool, FPages);
+    if (!image.save(file, "PNG"))
+        throw EInOutError("cannot write", file.toStdString(), "the page could not be saved");
+    ++FPages;
+}
+
+void TQtPrinter::EndJob() {
+    QPrinter& q = *FPrinter;
+    const QString name = q.outputFileName();
+    if (FOutput)
+        q.setOutputFileName(QString::fromStdString(FOutput->TemporaryPath()));
+    try {
+        Print();
+    } catch (...) {
+        q.setOutputFileName(name);
+        throw;
+    }
+    q.setOutputFileName(name);
+    if (FOutput)
+        FOutput->Commit();
+    CancelJob(); // what is left: the spool
+}
+
+// Hands the spooled pages to Qt as one job.
+void TQtPrinter::Print() {
     QPrinter& q = *FPrinter;
     q.setFullPage(true);
     q.setPageSize(QPageSize(QSizeF(PaperWidthPt(), PaperHeightPt()), QPageSize::Point));
@@ -34,62 +88,29 @@ void TQtPrinter::BeginJob() {
     q.setResolution(Resolution());
     q.setDocName(QString::fromStdString(Title()));
 
-    if (q.outputFormat() == QPrinter::PdfFormat && !q.outputFileName().isEmpty()) {
-        auto output = std::make_unique<TPrintOutputFile>(q.outputFileName().toStdString());
-        FOutputName = q.outputFileName();
-        FOutput = std::move(output);
-        q.setOutputFileName(QString::fromStdString(FOutput->TemporaryPath()));
-    }
-    FPainter = std::make_unique<QPainter>();
-    if (!FPainter->begin(&q)) {
-        EndPainting();
+    QPainter painter;
+    if (!painter.begin(&q))
         throw EPrinter("Qt printer: the printer refused the job");
-    }
     // Qt would write pictures as JPEG where that is smaller; map lines and
     // captions must not blur.
-    FPainter->setRenderHint(QPainter::LosslessImageRendering);
-    FFirstPage = true;
-}
-
-void TQtPrinter::PrintPage(const TBitmap& Page) {
-    if (!FFirstPage && !FPrinter->newPage())
-        throw EPrinter("Qt printer: cannot start a new page");
-    FFirstPage = false;
-    // Our pixels are Format_RGB32; Qt writes the picture out while painting,
-    // so wrapping the page without a copy is safe.
-    const QImage image(reinterpret_cast<const uchar*>(Page.Bits()), Page.Width(), Page.Height(),
-                       static_cast<qsizetype>(Page.Width()) * 4, QImage::Format_RGB32);
-    const double scale = static_cast<double>(FPrinter->resolution()) / Resolution();
-    FPainter->drawImage(QRectF(0, 0, Page.Width() * scale, Page.Height() * scale), image);
-}
-
-void TQtPrinter::EndJob() {
-    const bool ended = FPainter->end();
-    std::unique_ptr<TPrintOutputFile> output = std::move(FOutput);
-    EndPainting();
-    if (!ended)
-        throw EPrinter("Qt printer: cannot complete the job");
-    if (output)
-        output->Commit();
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    const double scale = static_cast<double>(q.resolution()) / Resolution();
+    const QRectF target(0, 0, PageWidth() * scale, PageHeight() * scale);
+    bool ok = true;
+    for (int32_t i = 0; ok && i < FPages; ++i) {
+        const QImage page(SpoolPage(*FSpool, i), "PNG");
+        ok = !page.isNull() && (i == 0 || q.newPage());
+        if (ok)
+            painter.drawImage(target, page);
+    }
+    if (!painter.end() || !ok)
+        throw EPrinter("Qt printer: the job could not be printed");
 }
 
 void TQtPrinter::CancelJob() noexcept {
-    if (FPainter && FPainter->isActive()) {
-        FPrinter->abort();
-        if (FPainter->isActive())
-            FPainter->end();
-    }
-    EndPainting();
-}
-
-// Back to the state between jobs: the painter gone, the file's own name on
-// the QPrinter again, a temporary file still there removed.
-void TQtPrinter::EndPainting() noexcept {
-    FPainter.reset();
-    if (FOutput || !FOutputName.isEmpty())
-        FPrinter->setOutputFileName(FOutputName);
+    FSpool.reset();
     FOutput.reset();
-    FOutputName.clear();
+    FPages = 0;
 }
 
 } // namespace cartaris

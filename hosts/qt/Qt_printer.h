@@ -6,22 +6,25 @@
 #include "Plt_export.h"
 #include "Plt_printer.h"
 
-#include <QString>
-
+#include <cstdint>
 #include <memory>
 
-class QPainter;
 class QPrinter;
+class QTemporaryDir;
 
 namespace cartaris {
 
 /// Prints through a QPrinter that it owns. Set the QPrinter up through
 /// QtPrinter() (a QPrintDialog on it, or setOutputFormat(QPrinter::PdfFormat)
 /// with setOutputFileName); paper, orientation, resolution and title are the
-/// TPrinter's and go to the QPrinter at BeginDoc (full page, no margins). A
-/// device that keeps a resolution of its own gets the pages scaled to it.
+/// TPrinter's and go to the QPrinter when the job is handed over (full page,
+/// no margins). A device that keeps a resolution of its own gets the pages
+/// scaled to it.
 ///
-/// A PDF file is written as TPdfPrinter writes one: under a temporary name,
+/// Qt cannot take back what a system printer was given, so the pages are
+/// kept (as lossless PNG files in a temporary folder) until EndDoc hands
+/// the whole job to Qt; an aborted job never reaches the printer. A PDF
+/// file is written as TPdfPrinter writes one: under a temporary name,
 /// renamed into place by EndDoc, so an aborted or failed job leaves no file
 /// and an existing one untouched.
 ///
@@ -41,24 +44,23 @@ public:
     void TakeQtPageSettings();
 
 protected:
-    /// Throws EInOutError when a PDF file cannot be created, EPrinter when
-    /// Qt refuses the job.
+    /// Throws EInOutError when the PDF file or the temporary folder cannot
+    /// be created.
     void BeginJob() override;
-    /// Throws EPrinter when Qt cannot start a new page.
+    /// Throws EInOutError when the page cannot be kept.
     void PrintPage(const TBitmap& Page) override;
-    /// Throws EPrinter when Qt cannot complete the job, EInOutError when the
+    /// Throws EPrinter when Qt fails to print the job, EInOutError when the
     /// PDF file cannot be put in place.
     void EndJob() override;
     void CancelJob() noexcept override;
 
 private:
-    void EndPainting() noexcept;
+    void Print();
 
     std::unique_ptr<QPrinter> FPrinter;
-    std::unique_ptr<QPainter> FPainter;        // during a job
+    std::unique_ptr<QTemporaryDir> FSpool;     // the job's pages until EndDoc
     std::unique_ptr<TPrintOutputFile> FOutput; // during a job writing a PDF file
-    QString FOutputName;                       // the PDF file's name while Qt writes FOutput
-    bool FFirstPage = true;
+    int32_t FPages = 0;
 };
 
 } // namespace cartaris

@@ -1,6 +1,7 @@
 // The printer on QPrinter writing PDF through Qt (offscreen platform): the
-// canvas's pixels at their places on pages of the printer's paper, the file
-// put in place only by a finished job, and page settings taken from Qt.
+// canvas's pixels at their places on pages of the printer's paper, the job
+// handed to Qt and the file put in place only when it is finished, and page
+// settings taken from Qt.
 #include "PdfReadback.h"
 #include "Plt_files.h"
 #include "Plt_printer.h"
@@ -94,6 +95,10 @@ TEST(QtPrinter, AbortedJobLeavesAnExistingFileAlone) {
     printer.BeginDoc();
     printer.Canvas().Rectangle(10, 10, 100, 100);
     printer.NewPage();
+    // Nothing reaches Qt before EndDoc: a system printer cannot take a job back.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename() != "qt.pdf")
+            EXPECT_EQ(e.file_size(), 0u) << e.path();
     printer.Abort();
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(TempDir::read(pdf), "old contents");
