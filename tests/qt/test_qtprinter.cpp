@@ -96,9 +96,11 @@ TEST(QtPrinter, AbortedJobLeavesAnExistingFileAlone) {
     printer.Canvas().Rectangle(10, 10, 100, 100);
     printer.NewPage();
     // Nothing reaches Qt before EndDoc: a system printer cannot take a job back.
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().filename() != "qt.pdf")
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        if (e.path().filename() != "qt.pdf") {
             EXPECT_EQ(e.file_size(), 0u) << e.path();
+        }
+    }
     printer.Abort();
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(TempDir::read(pdf), "old contents");
