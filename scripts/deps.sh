@@ -14,6 +14,9 @@ packages=(
     # platform graphics: fonts, image codecs
     libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
     libturbojpeg0-dev libpng-dev
+    # the headless printer writes PDF through cairo; the tests read it back
+    # with pdfinfo and pdftoppm
+    libcairo2-dev poppler-utils
     # the Qt 6 host, and screenshots of it in a virtual display
     qt6-base-dev xvfb xauth imagemagick
     # peers of the geodesy and database benchmarks (not linked by the library)
