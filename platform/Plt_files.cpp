@@ -132,38 +132,62 @@ std::string ResolvedFilePath(const std::string& Path) {
     return path;
 }
 
-void ReplaceFileContents(const std::string& Path, std::string_view Bytes) {
-    const std::string path = ResolvedFilePath(Path);
+TReplacingFile::TReplacingFile(const std::string& Path)
+    : FPath(Path), FTarget(ResolvedFilePath(Path)) {
+    if (Path.empty())
+        throw EInOutError("cannot create", Path, ENOENT);
+    // Found now rather than when the finished job is renamed over it.
+    if (DirectoryExists(FTarget))
+        throw EInOutError("cannot create", Path, EISDIR);
+    for (int attempt = 0; FFd < 0; ++attempt) {
+        FTemp = FTarget + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (FFd < 0 && (errno != EEXIST || attempt == 99))
+            throw EInOutError("cannot create", Path, errno);
+    }
+}
+
+TReplacingFile::~TReplacingFile() {
+    if (FFd >= 0)
+        ::close(FFd);
+    if (!FTemp.empty())
+        ::unlink(FTemp.c_str());
+}
+
+int TReplacingFile::Write(const void* Bytes, std::size_t Count) noexcept {
+    const auto* p = static_cast<const char*>(Bytes);
+    while (Count > 0) {
+        const ssize_t n = ::write(FFd, p, Count);
+        if (n < 0 && errno != EINTR)
+            return errno;
+        if (n > 0) {
+            p += n;
+            Count -= static_cast<std::size_t>(n);
+        }
+    }
+    return 0;
+}
+
+void TReplacingFile::Commit() {
     struct stat st {};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 99))
-            throw EInOutError("cannot create", tmp, errno);
-    }
-    if (existed)
-        (void)::fchmod(fd, st.st_mode & 07777); // best effort: some file systems have no modes
-    int err = 0;
-    for (std::size_t done = 0; err == 0 && done < Bytes.size();) {
-        const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
-        if (n >= 0)
-            done += static_cast<std::size_t>(n);
-        else if (errno != EINTR)
-            err = errno;
-    }
-    if (err == 0 && ::fsync(fd) != 0)
+    if (::stat(FTarget.c_str(), &st) == 0)
+        (void)::fchmod(FFd, st.st_mode & 07777); // best effort: some file systems have no modes
+    int err = ::fsync(FFd) == 0 ? 0 : errno;
+    if (::close(FFd) != 0 && err == 0)
         err = errno;
-    if (::close(fd) != 0 && err == 0)
+    FFd = -1;
+    if (err == 0 && ::rename(FTemp.c_str(), FTarget.c_str()) != 0)
         err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
+    if (err != 0)
+        throw EInOutError("cannot write", FPath, err); // the destructor removes the file
+    FTemp.clear();
+}
+
+void ReplaceFileContents(const std::string& Path, std::string_view Bytes) {
+    TReplacingFile file(Path);
+    if (const int err = file.Write(Bytes.data(), Bytes.size()); err != 0)
         throw EInOutError("cannot write", Path, err);
-    }
+    file.Commit();
 }
 
 bool DeleteFile(const std::string& Path) {

@@ -7,6 +7,7 @@
 #include "Plt_export.h"
 #include "Plt_types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,34 @@ CARTARIS_API bool RenameFile(const std::string& OldName, const std::string& NewN
 /// The file Path names once symbolic links are followed; Path itself when it
 /// does not exist yet.
 CARTARIS_API std::string ResolvedFilePath(const std::string& Path);
+
+/// A file written whole or not at all: created under a temporary name in the
+/// folder of Path (symbolic links followed) and renamed over Path only by
+/// Commit, so a writer that fails or is dropped leaves no partial file and an
+/// existing file untouched. Destroyed without Commit, it removes the
+/// temporary file.
+class CARTARIS_API TReplacingFile {
+public:
+    /// Throws EInOutError "cannot create" with Path and the system's reason.
+    explicit TReplacingFile(const std::string& Path);
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    /// The temporary file, for a writer that opens it by name.
+    const std::string& TemporaryPath() const noexcept { return FTemp; }
+    /// Appends Bytes through the file's own descriptor; returns 0 or the errno.
+    int Write(const void* Bytes, std::size_t Count) noexcept;
+    /// Flushes the file to disk, gives it the permissions of the file it
+    /// replaces, and renames it over Path. Throws EInOutError "cannot write".
+    void Commit();
+
+private:
+    std::string FPath;   // as given, for messages
+    std::string FTarget; // links resolved
+    std::string FTemp;
+    int FFd = -1;
+};
 
 /// Puts Bytes into the file Path (through a symbolic link, the file it points
 /// to) by way of a new file in the same folder that is then renamed over it,

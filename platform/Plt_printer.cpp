@@ -7,11 +7,7 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cartaris {
 
@@ -155,64 +151,10 @@ TCanvas& TPrinter::Canvas() {
 }
 
 // ---------------------------------------------------------------------------
-// TPrintOutputFile
-
-TPrintOutputFile::TPrintOutputFile(const std::string& Path)
-    : FPath(Path), FTarget(ResolvedFilePath(Path)) {
-    if (Path.empty())
-        throw EInOutError("cannot create", Path, ENOENT);
-    // Found now rather than when the finished job is renamed over it.
-    if (DirectoryExists(FTarget))
-        throw EInOutError("cannot create", Path, EISDIR);
-    for (int attempt = 0; FFd < 0; ++attempt) {
-        FTemp = FTarget + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (FFd < 0 && (errno != EEXIST || attempt == 99))
-            throw EInOutError("cannot create", Path, errno);
-    }
-}
-
-TPrintOutputFile::~TPrintOutputFile() {
-    if (FFd >= 0)
-        ::close(FFd);
-    if (!FTemp.empty())
-        ::unlink(FTemp.c_str());
-}
-
-int TPrintOutputFile::Write(const void* Bytes, std::size_t Count) noexcept {
-    const auto* p = static_cast<const char*>(Bytes);
-    while (Count > 0) {
-        const ssize_t n = ::write(FFd, p, Count);
-        if (n < 0 && errno != EINTR)
-            return errno;
-        if (n > 0) {
-            p += n;
-            Count -= static_cast<std::size_t>(n);
-        }
-    }
-    return 0;
-}
-
-void TPrintOutputFile::Commit() {
-    struct stat st {};
-    if (::stat(FTarget.c_str(), &st) == 0)
-        (void)::fchmod(FFd, st.st_mode & 07777); // best effort: some file systems have no modes
-    int err = ::fsync(FFd) == 0 ? 0 : errno;
-    if (::close(FFd) != 0 && err == 0)
-        err = errno;
-    FFd = -1;
-    if (err == 0 && ::rename(FTemp.c_str(), FTarget.c_str()) != 0)
-        err = errno;
-    if (err != 0)
-        throw EInOutError("cannot write", FPath, err); // the destructor removes the file
-    FTemp.clear();
-}
-
-// ---------------------------------------------------------------------------
 // TPdfPrinter
 
 struct TPdfPrinter::TJob {
-    TPrintOutputFile File;
+    TReplacingFile File;
     std::string Path;
     cairo_surface_t* Surface = nullptr;
     int WriteError = 0;

@@ -164,34 +164,6 @@ private:
     std::unique_ptr<TJob> FJob;
 };
 
-/// The output file of a print job: created under a temporary name in the
-/// folder of Path (symbolic links followed) and renamed over Path only by
-/// Commit, so a job that fails or is dropped leaves no partial file and an
-/// existing file untouched. Destroyed without Commit, it removes the
-/// temporary file.
-class CARTARIS_API TPrintOutputFile {
-public:
-    /// Throws EInOutError "cannot create" with Path and the system's reason.
-    explicit TPrintOutputFile(const std::string& Path);
-    ~TPrintOutputFile();
-    TPrintOutputFile(const TPrintOutputFile&) = delete;
-    TPrintOutputFile& operator=(const TPrintOutputFile&) = delete;
-
-    /// The temporary file, for a writer that opens it by name.
-    const std::string& TemporaryPath() const noexcept { return FTemp; }
-    /// Appends Bytes through the file's own descriptor; returns 0 or the errno.
-    int Write(const void* Bytes, std::size_t Count) noexcept;
-    /// Flushes the file to disk, gives it the permissions of the file it
-    /// replaces, and renames it over Path. Throws EInOutError "cannot write".
-    void Commit();
-
-private:
-    std::string FPath;   // as given, for messages
-    std::string FTarget; // links resolved
-    std::string FTemp;
-    int FFd = -1;
-};
-
 /// The current printer: the host's (SetPrinter) or else DefaultPrinter().
 CARTARIS_API TPrinter& Printer();
 /// Installs a host's printer (nullptr: the default again). The printer must

@@ -38,9 +38,9 @@ void TQtPrinter::TakeQtPageSettings() {
 
 void TQtPrinter::BeginJob() {
     // The file first: a folder that cannot take it fails the job at once.
-    std::unique_ptr<TPrintOutputFile> output;
+    std::unique_ptr<TReplacingFile> output;
     if (FPrinter->outputFormat() == QPrinter::PdfFormat && !FPrinter->outputFileName().isEmpty())
-        output = std::make_unique<TPrintOutputFile>(FPrinter->outputFileName().toStdString());
+        output = std::make_unique<TReplacingFile>(FPrinter->outputFileName().toStdString());
     auto spool = std::make_unique<QTemporaryDir>();
     if (!spool->isValid())
         throw EInOutError("cannot create", spool->path().toStdString(),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Plt_export.h"
+#include "Plt_files.h"
 #include "Plt_printer.h"
 
 #include <cstdint>
@@ -58,8 +59,8 @@ private:
     void Print();
 
     std::unique_ptr<QPrinter> FPrinter;
-    std::unique_ptr<QTemporaryDir> FSpool;     // the job's pages until EndDoc
-    std::unique_ptr<TPrintOutputFile> FOutput; // during a job writing a PDF file
+    std::unique_ptr<QTemporaryDir> FSpool;   // the job's pages until EndDoc
+    std::unique_ptr<TReplacingFile> FOutput; // during a job writing a PDF file
     int32_t FPages = 0;
 };
 
