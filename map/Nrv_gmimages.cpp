@@ -40,7 +40,7 @@ struct TMapLayout {
 // they cross (they could only coincide, and so many would take forever),
 // becomes 1 degree.
 double CorrectedStep(double Step, double Low, double High, int32_t Pixels) {
-    if (!(Step > 0) || !std::isfinite(Step) || (High - Int(Low / Step) * Step) / Step > Pixels)
+    if (!(Step > 0) || !std::isfinite(Step) || (High - Low) / Step > Pixels)
         return 1;
     return Step;
 }
