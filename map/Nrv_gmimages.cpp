@@ -45,8 +45,8 @@ double CorrectedStep(double Step, double Low, double High, int32_t Pixels) {
     return Step;
 }
 
-// "dfDegMinSec" for steps up to 0.06 degrees, "dfDegMin" for other
-// fractional steps, "dfDeg" for whole degrees.
+// Labels with seconds for steps up to 0.06 degrees, with minutes for other
+// fractional steps, in whole degrees otherwise.
 TDegreeFormat LabelFormat(double Step) {
     if (Step <= 0.06)
         return dfDegMinSec;
