@@ -16,17 +16,15 @@ namespace {
 
 constexpr const char* kUnknownImage = "$unknown$";
 
-// The text of the error for a map image of W x H pixels, empty when the size
-// is within the limit.
-std::string MapImageSizeError(int64_t W, int64_t H) {
-    if (W * H <= TGeoMap::MaxMapImgPixels)
+} // namespace
+
+std::string TGeoMap::MapImageSizeError(int64_t W, int64_t H) {
+    if (W * H <= MaxMapImgPixels)
         return {};
-    return "Cannot use map image, maximum of " + std::to_string(TGeoMap::MaxMapImgPixels) +
+    return "Cannot use map image, maximum of " + std::to_string(MaxMapImgPixels) +
            " pixels exceeded (size of map is " + std::to_string(W) + " x " + std::to_string(H) +
            ")";
 }
-
-} // namespace
 
 std::string TGeoMap::ComponentMessage(const std::string& Text) const {
     std::string msg = "Component \"";

@@ -162,6 +162,58 @@ public:
     /// size limit and error as SetMapImgName.
     void SetMapBitMap(const TBitmap& Value);
 
+    // --- Map images: saving, renaming, generated maps (Nrv_gmimages.cpp) ----
+    //
+    // Every file is written whole to a new file in its folder that is then
+    // renamed over the old one, so a failure leaves the old file as it was.
+    // A generated map shows the box LatLow..LatHigh, LongLow..LongHigh
+    // linearly on the pixels (30, 30)..(Wid - 30, Hgt - 30), north up:
+    //   x = 30 + (Long - LongLow) / (LongHigh - LongLow) * (Wid - 60)
+    //   y = Hgt - 30 - (Lat - LatLow) / (LatHigh - LatLow) * (Hgt - 60)
+    // Before anything is drawn the box is corrected: swapped edges are put in
+    // order, a step that is not positive and finite, or that would draw more
+    // lines than the image has rows (parallels) or columns (meridians),
+    // becomes 1 degree, and sizes below 100 become 100. A box that is empty
+    // or not finite, or a size above MaxMapImgPixels, throws ENRVGeoMapError
+    // before anything is drawn or written.
+
+    /// Identifier of the calibration section CreateAndLoadEmptyMap writes.
+    static constexpr const char* GeneratedMapDataID = "NRV_geomap_caldata";
+
+    /// Writes the calibration as the only section DataID of
+    /// StripExtension(FileName) + ".xml" and the map image as a JPEG beside
+    /// it; MapImgFile becomes the bare image name (file name + ".jpg", no
+    /// folder), which the section names. Both files are made in memory
+    /// first; on a failure the platform's error propagates and MapImgFile
+    /// keeps its old value.
+    void SaveMap(const std::string& FileName, const std::string& DataID);
+    /// Renames the image file MapImgFile to Name reduced to the characters of
+    /// short file names, without folder and extension, in the old folder and
+    /// with the old extension. False, with nothing changed, when there is no
+    /// such file, when nothing of Name is left, and when the rename fails
+    /// (a file of the new name is never replaced); true when the file already
+    /// has that name. The calibration's map name follows at the next save.
+    bool RenameMapImg(const std::string& Name);
+    /// Writes a generated map of the box, Wid x Hgt pixels at 4 bits per
+    /// pixel, as StripExtension(FName) + ".bmp": the frame, a dotted frame 4
+    /// pixels outside it, dashed silver parallels every dLat and meridians
+    /// every dLong degrees labelled on both sides, then what OnDrawMapData
+    /// draws (called with the corrected box and size). Beside it goes
+    /// StripExtension(FName) + ".xml", a biquadratic calibration of nine
+    /// points (the box's corners, edge midpoints and centre) under the
+    /// identifier GeneratedMapDataID, which is then loaded with its image.
+    void CreateAndLoadEmptyMap(const std::string& FName, double LatLow, double LongLow,
+                               double LatHigh, double LongHigh, double dLat, double dLong,
+                               int32_t Wid, int32_t Hgt, const TOnDrawMapDataEvent& OnDrawMapData);
+    /// Makes a 24-bit generated map the map image ("$unknown$"), with frame
+    /// and graticule only when ShowGrid (without it the box fills the whole
+    /// image), and calibrates it equirectangularly on nine points; corners
+    /// and resolution are recomputed from the fit. OnDrawMapData is called
+    /// either way.
+    void CreateEmptyMapInMemory(double LatLow, double LongLow, double LatHigh, double LongHigh,
+                                double dLat, double dLong, int32_t Wid, int32_t Hgt, bool ShowGrid,
+                                const TOnDrawMapDataEvent& OnDrawMapData);
+
     // --- Calibration data and points ----------------------------------------
 
     TCalibModel CalibModel() const noexcept { return FCalib.FCalibModel; }
@@ -514,6 +566,11 @@ private:
     /// What every removal but the parameterless RemoveAllLandMarks does first on a
     /// non-empty list.
     void BeginLandMarkRemoval() noexcept { FMarks.FHighLM = 0; }
+
+    // Map images (Nrv_gmimages.cpp, Nrv_gmcontrol.cpp).
+    /// The text of the error for a map image of W x H pixels; empty when the
+    /// size is within MaxMapImgPixels.
+    static std::string MapImageSizeError(int64_t W, int64_t H);
 
     // Composition passes (Nrv_gmrender.cpp), each drawing one layer onto
     // Target. The map layers run only while a map image is shown.
