@@ -110,16 +110,36 @@ void DrawDiamond(TCanvas& Canvas, TPoint P, int32_t r) {
 
 // A polyline built point by point and drawn as one chain. A point that
 // cannot be placed breaks the chain; the next one starts a new chain, so
-// nothing is joined to a pixel the calibration made up. Consecutive equal
-// points are dropped: a zero-length segment paints nothing.
+// nothing is joined to a pixel the calibration made up.
+//
+// Two things leave the pixels as they are and save strokes: a point equal
+// to the last one is dropped (a zero-length segment paints nothing), and a
+// unit step (horizontal, vertical or diagonal) in the direction of the
+// segment before it extends that segment, whose pixels are then exactly
+// those of the steps. A calibration line, one point a map-image pixel, is
+// mostly such steps.
 class TChain {
 public:
     TChain(TCanvas& Canvas, std::vector<TPoint>& Buffer) : FCanvas(Canvas), FPoints(Buffer) {
         FPoints.clear();
     }
     void Add(TPoint P) {
-        if (FPoints.empty() || FPoints.back() != P)
-            FPoints.push_back(P);
+        const std::size_t n = FPoints.size();
+        if (n > 0) {
+            const TPoint last = FPoints[n - 1];
+            if (last == P)
+                return;
+            const int64_t dx = int64_t{P.X} - last.X, dy = int64_t{P.Y} - last.Y;
+            if (n > 1 && std::abs(dx) <= 1 && std::abs(dy) <= 1) {
+                const int64_t ex = int64_t{last.X} - FPoints[n - 2].X;
+                const int64_t ey = int64_t{last.Y} - FPoints[n - 2].Y;
+                if (ex * dy == ey * dx && ex * dx + ey * dy > 0) {
+                    FPoints[n - 1] = P;
+                    return;
+                }
+            }
+        }
+        FPoints.push_back(P);
     }
     /// Draws the chain so far and starts a new one.
     void Break() {
