@@ -323,6 +323,17 @@ public:
     void CalcMillerCylCalibration();
     void CalcConicCalibration();
 
+    // --- Graticule layer (Nrv_gmgraticule.cpp) ------------------------------
+
+    /// Draws the graticule layer onto Canvas in control pixels, as the
+    /// composition does: graticule lines, the UTM grid and calibration-point
+    /// markers, as ShowGraticule selects them for the calibration model. A
+    /// quad model with too few points for its fit (biquadratic 6, the others
+    /// 3) and cmUndefined draw nothing. Positions the calibration cannot
+    /// place break a line instead of being joined to it, and a family of
+    /// lines denser than MaxGratLines is left out.
+    void DrawGraticuleLayer(TCanvas& Canvas) const;
+
     // --- Calibration files ---------------------------------------------------
 
     /// Name of the calibration file last loaded through SetCalDatName.
@@ -809,5 +820,55 @@ private:
     TViewState FView;
     TCalibState FCalib;
 };
+
+// ---------------------------------------------------------------------------
+// Graticule layer (Nrv_gmgraticule.cpp): the spacing of graticule and grid
+// lines, and the calibration-point marker.
+
+/// The most lines one family (parallels, meridians, northing lines or
+/// easting lines) draws in one paint. A family that would need more is left
+/// out whole: its lines would lie too close to be told apart, and a part of
+/// it would look like a complete graticule. With four families and at most
+/// 101 conversions a line this bounds a paint's work.
+inline constexpr int32_t MaxGratLines = 10000;
+
+/// The most points a calibration line's parabola is evaluated at: one per
+/// visible map-image column (parallels) or row (meridians) up to this
+/// number, an even stride through them beyond it (views zoomed out below
+/// about Width / 65536).
+inline constexpr int32_t MaxCalibLineSteps = 65536;
+
+/// Factor B of the graticule spacing 1/B degrees for lines across Extent
+/// degrees: 1 / LineDist when LineDist > 0; otherwise the power of ten that
+/// makes 1/B the largest of 1°, 0.1°, 0.01°, ... not above |Extent| (1 for
+/// extents of a degree and more). 0, meaning no lines, for an automatic
+/// spacing of an extent that is 0, not finite, or too small for a factor.
+CARTARIS_API double GratLineFactor(double Extent, double LineDist) noexcept;
+
+/// Factor B of the UTM grid spacing 1/B metres: 1 / GridDist when GridDist > 0;
+/// otherwise 1 / Round125(|NorthingExtent| / 10), at most 1 (lines at least
+/// a metre apart). 0, meaning no grid, when the automatic spacing has no
+/// value (an extent that is 0 or not finite).
+CARTARIS_API double UTMGridFactor(double NorthingExtent, int32_t GridDist) noexcept;
+
+/// The values of one family of lines: (First + k) / B for k = 0 .. Count - 1.
+struct TGratLineRun {
+    int64_t First = 0;
+    int32_t Count = 0;
+    double B = 0.0;
+    double Value(int32_t k) const noexcept { return static_cast<double>(First + k) / B; }
+};
+
+/// The lines from Trunc(Lo·B) / B in steps of 1/B while below Hi. Trunc
+/// rounds toward zero, so the first line lies at or below Lo when Lo is
+/// positive and at or above it when Lo is negative. Count is 0 when B is not
+/// finite and positive, a bound is not finite, Lo·B lies beyond ±2^62, or
+/// more than MaxGratLines lines would be needed.
+CARTARIS_API TGratLineRun GratLineRun(double Lo, double Hi, double B) noexcept;
+
+/// The calibration-point marker centred on P: a cross and a diamond of
+/// half-diagonal 8 in Color, a diamond of 9 in white and one of 10 in Color,
+/// so it covers P ± 10 in both directions. Leaves the pen in Color.
+CARTARIS_API void DrawCalibPointMarker(TCanvas& Canvas, TPoint P, TColor Color);
 
 } // namespace cartaris

@@ -58,8 +58,8 @@ void TGeoMap::PaintBeforeRenderHook(TBitmap& Target) {
         OnBeforeRenderData(this, Target.Canvas());
 }
 
-void TGeoMap::PaintGraticule(TBitmap& /*Target*/) {
-    // Draws nothing yet: graticule, grid and calibration-point markers are to come.
+void TGeoMap::PaintGraticule(TBitmap& Target) {
+    DrawGraticuleLayer(Target.Canvas());
 }
 
 void TGeoMap::PaintLandMarks(TBitmap& /*Target*/) {
