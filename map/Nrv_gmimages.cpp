@@ -10,11 +10,8 @@
 #include "Plt_textfile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <string_view>
-#include <unistd.h>
 
 namespace cartaris {
 
@@ -131,30 +128,15 @@ std::string_view StreamBytes(TMemoryStream& S) {
     return {reinterpret_cast<const char*>(S.Memory()), static_cast<std::size_t>(S.Size())};
 }
 
-// The bytes WriteRawCalDataToOpenXMLFile writes for one section with the XML
-// declaration. The text writer writes only to files, so it writes to a
-// scratch file of the temporary folder, which is read back and removed.
-std::string CalibrationFileText(const std::string& DataID, const TCalibData& Cal,
-                                TCalibModel Model) {
-    std::string name = (std::filesystem::temp_directory_path() / "cartaris-cal-XXXXXX").string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw EInOutError("cannot create", name, errno);
-    ::close(fd);
-    struct TRemove {
-        const std::string& Name;
-        ~TRemove() { DeleteFile(Name); }
-    } remove{name};
-
+// Writes one calibration section with the XML declaration as the file Path
+// (the text file replaces Path only once it is complete).
+void WriteCalibrationFile(const std::string& Path, const std::string& DataID, const TCalibData& Cal,
+                          TCalibModel Model) {
     TTextFile f;
-    f.Assign(name);
+    f.Assign(Path);
     f.Rewrite();
     WriteRawCalDataToOpenXMLFile(f, true, DataID, Cal, Model);
     f.Close();
-    TFileStream in(name, fmOpenRead);
-    std::string text(static_cast<std::size_t>(in.Size()), '\0');
-    in.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
-    return text;
 }
 
 // The layout of the arguments of a generated map, corrected.
@@ -190,13 +172,13 @@ void TGeoMap::SaveMap(const std::string& FileName, const std::string& DataID) {
     FImage.FMapImgName = StripExtension(StripPath(FileName)) + ".jpg";
     try {
         PrepareCalDataForWriting();
-        const std::string cal = CalibrationFileText(DataID, FCalib.FCalibData, FCalib.FCalibModel);
         TJPEGImage jpeg;
         jpeg.OnProgress = OnDataLoading;
         jpeg.Assign(*FImage.GrafBmp);
         TMemoryStream image;
         jpeg.SaveToStream(image);
-        ReplaceFileContents(StripExtension(FileName) + ".xml", cal);
+        WriteCalibrationFile(StripExtension(FileName) + ".xml", DataID, FCalib.FCalibData,
+                             FCalib.FCalibModel);
         ReplaceFileContents(ExtractFilePath(FileName) + FImage.FMapImgName, StreamBytes(image));
     } catch (...) {
         FImage.FMapImgName = oldImgName;
@@ -234,15 +216,13 @@ void TGeoMap::CreateAndLoadEmptyMap(const std::string& FName, double LatLow, dou
     if (OnDrawMapData)
         OnDrawMapData(this, map.Canvas(), L.LatLow, L.LongLow, L.LatHigh, L.LongHigh, L.Wid, L.Hgt);
 
-    // Both files are made before either is written.
     const std::string xmlName = StripExtension(FName) + ".xml";
     const std::string bmpName = StripExtension(FName) + ".bmp";
     TMemoryStream image;
     WriteBmp(image, map);
-    const std::string cal = CalibrationFileText(
-        GeneratedMapDataID, GeneratedCalibration(L, kFrame, bmpName), cmBiquadraticPn);
     ReplaceFileContents(bmpName, StreamBytes(image));
-    ReplaceFileContents(xmlName, cal);
+    WriteCalibrationFile(xmlName, GeneratedMapDataID, GeneratedCalibration(L, kFrame, bmpName),
+                         cmBiquadraticPn);
 
     ClearCalibData();
     LoadCalDataFromXML(xmlName, GeneratedMapDataID);

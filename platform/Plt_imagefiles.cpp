@@ -765,8 +765,8 @@ void TJPEGImage::SaveToFile(const std::string& FileName) {
     if (Empty())
         Fail("cannot write JPEG", FileName, "the image is empty");
     Compress();
-    TFileStream f(FileName, fmCreate);
-    f.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+    ReplaceFileContents(
+        FileName, std::string_view(reinterpret_cast<const char*>(FData.data()), FData.size()));
 }
 
 void TJPEGImage::SetCompressionQuality(int32_t Value) {

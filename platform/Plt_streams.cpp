@@ -95,8 +95,8 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) const {
-    TFileStream f(FileName, fmCreate);
-    SaveToStream(f);
+    ReplaceFileContents(
+        FileName, std::string_view(reinterpret_cast<const char*>(FData.data()), FData.size()));
 }
 
 void TMemoryStream::LoadFromStream(TStream& Stream) {

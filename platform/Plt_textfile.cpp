@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace cartaris {
 
 namespace {
@@ -15,11 +17,10 @@ constexpr std::size_t kBufSize = 1 << 16;
 }
 
 TTextFile::~TTextFile() {
-    try {
-        Close();
-    } catch (...) {
-        // A destructor cannot report; callers who care call Close.
-    }
+    // Unwinding past a file being written must not put half a text in place.
+    FOut.reset();
+    if (FFd >= 0)
+        ::close(FFd);
 }
 
 void TTextFile::Assign(const std::string& FileName) {
@@ -46,7 +47,6 @@ void TTextFile::Reset() {
     if (fd < 0)
         throw EInOutError("cannot open", FFileName, errno);
     FFd = fd;
-    FWriting = false;
     FBuf.resize(kBufSize);
     FBufPos = FBufLen = 0;
     FUtf8 = false;
@@ -59,43 +59,31 @@ void TTextFile::Reset() {
 
 void TTextFile::Rewrite() {
     Close();
-    int fd;
-    do {
-        fd = ::open(FFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw EInOutError("cannot create", FFileName, errno);
-    FFd = fd;
-    FWriting = true;
+    FOut = std::make_unique<TReplacingFile>(FFileName);
     FUtf8 = false;
     FBuf.resize(kBufSize);
     FBufPos = FBufLen = 0;
 }
 
 void TTextFile::Close() {
-    if (FFd < 0)
+    if (FOut) {
+        // Closed in any case; on a failure the new text is dropped.
+        const std::unique_ptr<TReplacingFile> out = std::move(FOut);
+        const std::size_t pending = std::exchange(FBufPos, 0);
+        if (const int err = out->Write(FBuf.data(), pending); err != 0)
+            throw EInOutError("cannot write", FFileName, err);
+        out->Commit();
         return;
-    const int fd = FFd;
-    int err = 0;
-    if (FWriting) {
-        try {
-            flush();
-        } catch (...) {
-            FFd = -1;
-            ::close(fd);
-            throw;
-        }
     }
-    FFd = -1;
-    if (::close(fd) != 0 && FWriting)
-        err = errno;
-    FBufPos = FBufLen = 0;
-    if (err != 0 && err != EINTR)
-        throw EInOutError("cannot write", FFileName, err);
+    if (FFd >= 0) {
+        ::close(FFd);
+        FFd = -1;
+        FBufPos = FBufLen = 0;
+    }
 }
 
 bool TTextFile::fill() {
-    if (FFd < 0 || FWriting)
+    if (FFd < 0)
         return false;
     if (FBufPos < FBufLen)
         return true;
@@ -158,18 +146,11 @@ void TTextFile::requireOutput() const {
 }
 
 void TTextFile::flush() {
-    std::size_t done = 0;
-    while (done < FBufPos) {
-        const ssize_t n = ::write(FFd, FBuf.data() + done, FBufPos - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            FBufPos = 0;
-            throw EInOutError("cannot write", FFileName, errno);
-        }
-        done += static_cast<std::size_t>(n);
+    const std::size_t pending = std::exchange(FBufPos, 0);
+    if (const int err = FOut->Write(FBuf.data(), pending); err != 0) {
+        FOut.reset(); // a text with a hole must never be put in place
+        throw EInOutError("cannot write", FFileName, err);
     }
-    FBufPos = 0;
 }
 
 void TTextFile::Write(std::string_view Text) {

@@ -13,8 +13,10 @@
 #pragma once
 
 #include "Plt_export.h"
+#include "Plt_files.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,8 @@ namespace cartaris {
 class CARTARIS_API TTextFile {
 public:
     TTextFile() = default;
-    /// Closes the file; written data are flushed, but errors then go unreported (use Close).
+    /// Closes a file open for reading. A file open for writing and not closed
+    /// is dropped: the file it was to replace stays as it was.
     ~TTextFile();
     TTextFile(const TTextFile&) = delete;
     TTextFile& operator=(const TTextFile&) = delete;
@@ -37,15 +40,19 @@ public:
     void Reset();
     /// As Reset, but reports failure as false (the framework's I/O result).
     bool TryReset() noexcept;
-    /// Creates or empties the assigned file and opens it for writing; throws EInOutError.
+    /// Opens a new file for writing that replaces the assigned one at Close:
+    /// until then (and for ever, when writing fails) the assigned file keeps
+    /// what it held. Throws EInOutError.
     void Rewrite();
-    /// Flushes and closes; throws EInOutError when the data cannot be written.
-    /// Closing a closed file does nothing.
+    /// Flushes and closes; a file written puts its text in place of the
+    /// assigned file now. Throws EInOutError when the data cannot be written
+    /// (the assigned file then keeps what it held). Closing a closed file does
+    /// nothing.
     void Close();
 
-    bool IsOpen() const noexcept { return FFd >= 0; }
-    bool IsInput() const noexcept { return FFd >= 0 && !FWriting; }
-    bool IsOutput() const noexcept { return FFd >= 0 && FWriting; }
+    bool IsOpen() const noexcept { return FFd >= 0 || FOut; }
+    bool IsInput() const noexcept { return FFd >= 0; }
+    bool IsOutput() const noexcept { return FOut != nullptr; }
 
     // -- reading ------------------------------------------------------------
     /// True when no byte is left (also when the file is not open for reading).
@@ -81,8 +88,8 @@ private:
     void requireOutput() const;
 
     std::string FFileName;
-    int FFd = -1;
-    bool FWriting = false;
+    int FFd = -1;                         // open for reading
+    std::unique_ptr<TReplacingFile> FOut; // open for writing
     bool FUtf8 = false;
     std::vector<char> FBuf;
     std::size_t FBufPos = 0; // reading: next byte; writing: bytes pending
