@@ -60,16 +60,11 @@ void TGeoMap::ConstructInternalMapImg() {
         TLayer Layer;
     };
     static constexpr TPass Passes[] = {
-        {&TGeoMap::PaintEmptyMap, lyEmpty},
-        {&TGeoMap::PaintBackground, lyMap},
-        {&TGeoMap::PaintMapImage, lyMap},
-        {&TGeoMap::PaintBeforeRenderHook, lyMap},
-        {&TGeoMap::PaintGraticule, lyGraticule},
-        {&TGeoMap::PaintLandMarks, lyMap},
-        {&TGeoMap::PaintDataRenderedHook, lyMap},
-        {&TGeoMap::PaintHighlight, lyMap},
-        {&TGeoMap::PaintMouseTrace, lyAlways},
-        {&TGeoMap::PaintFrame, lyAlways},
+        {&TGeoMap::PaintEmptyMap, lyEmpty},       {&TGeoMap::PaintBackground, lyMap},
+        {&TGeoMap::PaintMapImage, lyMap},         {&TGeoMap::PaintBeforeRenderHook, lyMap},
+        {&TGeoMap::PaintGraticule, lyGraticule},  {&TGeoMap::PaintLandMarks, lyMap},
+        {&TGeoMap::PaintDataRenderedHook, lyMap}, {&TGeoMap::PaintHighlight, lyMap},
+        {&TGeoMap::PaintMouseTrace, lyAlways},    {&TGeoMap::PaintFrame, lyAlways},
     };
     TBitmap& target = *FImage.AuxBmp;
     // Grown to the control, never shrunk: resizing back and forth costs nothing.
@@ -120,8 +115,7 @@ void TGeoMap::PaintMapImage(TBitmap& Target) {
     const bool antiAlias = FDrawing.FAntiAlias;
     const int32_t w = Width();
     const int32_t h = Height();
-    if ((FImage.FCacheMag != mag || FImage.FCacheAA != antiAlias) &&
-        mag < FImage.FCacheMagLimit) {
+    if ((FImage.FCacheMag != mag || FImage.FCacheAA != antiAlias) && mag < FImage.FCacheMagLimit) {
         const int32_t cw = Rnd(image.Width() * mag);
         const int32_t ch = Rnd(image.Height() * mag);
         cache.SetSizeForOverwrite(cw, ch); // the stretch writes every pixel
@@ -232,9 +226,8 @@ void TGeoMap::PaintHighlight(TBitmap& Target) {
     if (!OfferLandMark(canvas, p, offered) || k > FMarks.FNumLandMarks)
         return;
     const TSymbolProperties& s = FMarks.FLandMarks[k - 1].SymbolProps;
-    DrawLandMarkSymbolOnCanvas(canvas, p.X, p.Y, s.Kind, FMarks.FHighLMColFG,
-                               FMarks.FHighLMColBG, s.Size, s.Direction, s.Length,
-                               FMarks.FHighLMTrans);
+    DrawLandMarkSymbolOnCanvas(canvas, p.X, p.Y, s.Kind, FMarks.FHighLMColFG, FMarks.FHighLMColBG,
+                               s.Size, s.Direction, s.Length, FMarks.FHighLMTrans);
 }
 
 void TGeoMap::PaintMouseTrace(TBitmap& Target) {
