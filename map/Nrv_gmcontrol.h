@@ -512,10 +512,8 @@ public:
     TSelectRectEvent OnSelectRect;
 
 protected:
-    /// Composes the view layer by layer: background, map image, the
-    /// OnBeforeRenderData hook, graticule, landmarks, the OnDataRendered hook,
-    /// highlighted landmark, mouse trace, frame. The layers from the image to
-    /// the highlight need a map image; nothing is drawn while SuppressPaint.
+    /// Composes the view (ConstructInternalMapImg) and copies it to the
+    /// control's picture in one go; nothing happens while SuppressPaint.
     void Paint() override;
 
 private:

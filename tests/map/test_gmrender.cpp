@@ -448,6 +448,13 @@ TEST(RenderMouseTrace, StrokeEndsBreakTheLineAndXorRestores) {
     EXPECT_FALSE(std::equal(pic.Bits(), pic.Bits() + kW * kH, TestImage(kW, kH)->Bits()));
     map->DrawMouseTrace(pic);
     EXPECT_TRUE(std::equal(pic.Bits(), pic.Bits() + kW * kH, TestImage(kW, kH)->Bits()));
+    // Points far beyond the picture: the line is clipped, not walked.
+    SetTrace(*map, {{-2e9, -2e9, 0, 0x00FF00}, {2e9, 2e9, 0, 0x0000FF}});
+    TBitmap far(kW, kH);
+    map->DrawMouseTrace(far);
+    EXPECT_EQ(Pix(far, 50, 50), 0x0000FFu);
+    EXPECT_EQ(Pix(far, 51, 50), clWhite);
+    SetTrace(*map, {{10, 10, inv, 0x0000FF}, {100, 70, inv, 0x00FF77}, {30, 120, inv, 0xFF00FF}});
     // Positions come back as longitude and latitude.
     const TColoredPoint p = map->GetMTracePoint(2);
     EXPECT_NEAR(p.X, -20.0 + 10.0, 1e-9);
