@@ -48,6 +48,26 @@ CARTARIS_API bool PositionInMap(double Lat, double Long, const TCornerArray& Cor
 /// TDateTime (-1.25 is 1899-12-29 06:00).
 CARTARIS_API std::string FormatLandMarkTime(TDateTime Time);
 
+// --- Rendering: landmark captions --------------------------------------------
+
+/// Where TextOut must put a caption's text so that its anchor, the control
+/// pixel APoint moved by (Caption.dx, Caption.dy), sits as the alignments
+/// ask: left, centre or right of the text (HAlignment) and its top, middle
+/// or bottom (VAlignment), for text turned Caption.Direction degrees
+/// counter-clockwise about its origin. TextWidth and TextHeight are the
+/// unturned text's size in pixels; the shifts are their halves, rounded
+/// down. False, with Origin unchanged, for a VAlignment outside
+/// vaTop..vaBottom or an origin outside the int32 range.
+CARTARIS_API bool CaptionTextOrigin(const TPoint& APoint, const TLMTextProperties& Caption,
+                                    int32_t TextWidth, int32_t TextHeight, TPoint& Origin) noexcept;
+
+/// Writes a landmark's caption for the landmark at control pixel APoint:
+/// the font (name, size, styles, colour, rotation) and brush (background
+/// colour, clear when Transparent) come from Caption and stay on the canvas.
+/// An empty text or an origin CaptionTextOrigin refuses writes nothing.
+CARTARIS_API void DrawLandMarkCaption(TCanvas& Canvas, const TPoint& APoint,
+                                      const TLMTextProperties& Caption);
+
 /// The calibrated map control.
 class CARTARIS_API TGeoMap : public TCustomControl {
 public:
@@ -501,6 +521,45 @@ public:
     /// Throws EInOutError.
     void SaveLandmarks(const std::string& FileName, const std::string& DataID);
 
+    // --- Rendering (Nrv_gmrender.cpp) -----------------------------------------
+
+    /// Composes the whole view into the off-screen bitmap: background, map
+    /// image, OnBeforeRenderData, graticule, landmarks, OnDataRendered, the
+    /// highlighted landmark, mouse trace and frame. Without a map image name
+    /// (or while designing) the background shows EmptyMsg in ColorFrame
+    /// instead of the map layers; for an invisible control only the trace
+    /// and the frame are drawn. Paint copies the result to the control.
+    void ConstructInternalMapImg();
+    /// Draws the recorded mouse trace onto Bitmap, in control pixels: a line
+    /// from each point to the next unless the first ends a stroke, XOR for
+    /// points marked inverted. Pen colour, width, style and brush style are
+    /// restored afterwards.
+    void DrawMouseTrace(TBitmap& Bitmap);
+    /// Forgets the recorded mouse trace and repaints.
+    void ClearMouseTrace();
+    /// Puts the last composed picture on the clipboard (no repaint): Width x
+    /// Height, its content from the composition but for a black outline one
+    /// pixel inside the edge and an outermost ring left white.
+    void CopyToClipboard();
+    /// Trace point Idx (1..NumMTracePoints) with X the longitude and Y the
+    /// latitude in degrees of its pixel; Flags cpInvalid (position without
+    /// meaning) for another Idx or a pixel the calibration cannot convert.
+    TColoredPoint GetMTracePoint(int32_t Idx) const noexcept;
+    /// Limit below which the scaled map image is cached, clamped to 0..2/3
+    /// (NaN is ignored). Repaints while the magnification is below 2/3.
+    void SetCacheMagLimit(double Value);
+    /// Number of visible landmarks above which landmarks are thinned out at
+    /// random, so that about this many are drawn.
+    int32_t LMRandomDisplayThreshold() const noexcept { return FMarks.FLMRandSampleLimit; }
+    /// Accepts values above 1000 and repaints on a change; others are ignored.
+    void SetRandSampleLimit(int32_t Value);
+    /// 1-based index of the highlighted landmark; 0: none.
+    int32_t HighLightLandMark() const noexcept { return FMarks.FHighLM; }
+    /// Indices outside 0..NumLandMarks become 0; repaints on a change.
+    void SetHighLM(int32_t Value);
+    /// Symbol colours and transparency of the highlighted landmark; repaints.
+    void SetHighLightProperties(TColor ColorFG, TColor ColorBG, bool Transparent);
+
     // --- Events ----------------------------------------------------------------
 
     TProgressEvent OnDataLoading;
@@ -516,10 +575,8 @@ public:
     TSelectRectEvent OnSelectRect;
 
 protected:
-    /// Composes the view layer by layer: background, map image, the
-    /// OnBeforeRenderData hook, graticule, landmarks, the OnDataRendered hook,
-    /// highlighted landmark, mouse trace, frame. The layers from the image to
-    /// the highlight need a map image; nothing is drawn while SuppressPaint.
+    /// Composes the view (ConstructInternalMapImg) and copies it to the
+    /// control's picture in one go; nothing happens while SuppressPaint.
     void Paint() override;
 
 private:
@@ -584,8 +641,10 @@ private:
     static std::string MapImageSizeError(int64_t W, int64_t H);
 
     // Composition passes (Nrv_gmrender.cpp), each drawing one layer onto
-    // Target. The map layers run only while a map image is shown.
-    bool ShowsMapImage() const noexcept;
+    // Target, the off-screen bitmap. The map layers run only while a map
+    // image is shown, the empty message only while none is.
+    bool ShowsEmptyMap() const noexcept;
+    void PaintEmptyMap(TBitmap& Target);
     void PaintBackground(TBitmap& Target);
     void PaintMapImage(TBitmap& Target);
     void PaintBeforeRenderHook(TBitmap& Target);
@@ -595,6 +654,12 @@ private:
     void PaintHighlight(TBitmap& Target);
     void PaintMouseTrace(TBitmap& Target);
     void PaintFrame(TBitmap& Target);
+    /// The fraction of the landmarks to draw: 1, or the threshold over the
+    /// number of visible landmarks inside the view when there are more.
+    double LandMarkSampleFraction() const noexcept;
+    /// Offers landmark LM at control pixel P to OnDrawLandmark; true when the
+    /// control is to draw it (not handled, strictly inside the control).
+    bool OfferLandMark(TCanvas& Canvas, const TPoint& P, const TLandMark& LM);
 
     // --- State, grouped by topic; each field starts at its documented default.
 

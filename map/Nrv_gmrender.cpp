@@ -1,56 +1,144 @@
-// Rendering of TGeoMap: the view is composed by an ordered list of passes,
-// each drawing one layer onto the control's picture.
+// Rendering of TGeoMap: the view is composed off screen by an ordered list
+// of passes, each drawing one layer, and then copied to the control in one go.
 #include "Nrv_gmcontrol.h"
+#include "Nrv_gmsymbols.h"
+#include "Nrv_graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace cartaris {
+
+namespace {
+
+// A draw that keeps landmark Index with probability Fraction and always
+// gives the same answer for the same landmark, so that panning at one
+// magnification never makes thinned-out landmarks flicker: a SplitMix64
+// hash of the index taken as a uniform number in [0, 1).
+bool KeepLandMark(int32_t Index, double Fraction) noexcept {
+    if (Fraction >= 1.0)
+        return true;
+    uint64_t z = static_cast<uint64_t>(Index) * 0x9E3779B97F4A7C15u;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53 < Fraction;
+}
+
+// Background fill of the whole control. The brush is made solid: a
+// transparent caption of the last composition may have left it clear.
+void FillBackground(TCanvas& Canvas, TColor Color, int32_t W, int32_t H) {
+    Canvas.Brush().SetStyle(bsSolid);
+    Canvas.Brush().SetColor(Color);
+    Canvas.Pen().SetColor(Color);
+    Canvas.Rectangle(0, 0, W, H);
+}
+
+} // namespace
 
 void TGeoMap::Paint() {
     if (FDrawing.FSuppressPaint)
         return;
+    ConstructInternalMapImg();
+    const TRect all{0, 0, Width(), Height()};
+    TCanvas& canvas = Canvas();
+    canvas.SetCopyMode(cmSrcCopy);
+    canvas.CopyRect(all, FImage.AuxBmp->Canvas(), all);
+}
+
+void TGeoMap::ConstructInternalMapImg() {
+    // Which compositions a pass belongs to.
+    enum TLayer : uint8_t {
+        lyEmpty,     // only while no map is shown
+        lyMap,       // only while the map is shown
+        lyGraticule, // as lyMap, and only with a graticule element chosen
+        lyAlways,
+    };
     struct TPass {
         void (TGeoMap::*Draw)(TBitmap&);
-        bool MapLayer; // drawn only while a map image is shown
+        TLayer Layer;
     };
     static constexpr TPass Passes[] = {
-        {&TGeoMap::PaintBackground, false},      {&TGeoMap::PaintMapImage, true},
-        {&TGeoMap::PaintBeforeRenderHook, true}, {&TGeoMap::PaintGraticule, true},
-        {&TGeoMap::PaintLandMarks, true},        {&TGeoMap::PaintDataRenderedHook, true},
-        {&TGeoMap::PaintHighlight, true},        {&TGeoMap::PaintMouseTrace, false},
-        {&TGeoMap::PaintFrame, false},
+        {&TGeoMap::PaintEmptyMap, lyEmpty},       {&TGeoMap::PaintBackground, lyMap},
+        {&TGeoMap::PaintMapImage, lyMap},         {&TGeoMap::PaintBeforeRenderHook, lyMap},
+        {&TGeoMap::PaintGraticule, lyGraticule},  {&TGeoMap::PaintLandMarks, lyMap},
+        {&TGeoMap::PaintDataRenderedHook, lyMap}, {&TGeoMap::PaintHighlight, lyMap},
+        {&TGeoMap::PaintMouseTrace, lyAlways},    {&TGeoMap::PaintFrame, lyAlways},
     };
-    const bool showMap = ShowsMapImage();
-    TBitmap& target = Surface();
-    for (const TPass& pass : Passes)
-        if (showMap || !pass.MapLayer)
+    TBitmap& target = *FImage.AuxBmp;
+    // Grown to the control, never shrunk: resizing back and forth costs nothing.
+    if (target.Height() < Height())
+        target.SetHeight(Height());
+    if (target.Width() < Width())
+        target.SetWidth(Width());
+    TPen& pen = target.Canvas().Pen();
+    pen.SetStyle(psSolid);
+    pen.SetMode(pmCopy);
+    const bool empty = ShowsEmptyMap();
+    const bool map = !empty && Visible();
+    for (const TPass& pass : Passes) {
+        const bool runs = pass.Layer == lyAlways || (pass.Layer == lyEmpty && empty) ||
+                          (pass.Layer == lyMap && map) ||
+                          (pass.Layer == lyGraticule && map && FDrawing.FShowGrat != sgNone);
+        if (runs)
             (this->*pass.Draw)(target);
+    }
 }
 
-bool TGeoMap::ShowsMapImage() const noexcept {
-    return FImage.FMapImgWidth > 0 && FImage.FMapImgHeight > 0 && !FImage.GrafBmp->Empty();
+bool TGeoMap::ShowsEmptyMap() const noexcept {
+    return ComponentState().Contains(csDesigning) || FImage.FMapImgName.empty();
 }
 
-// The background colour, with the empty message centred on it while no map
-// image is shown.
-void TGeoMap::PaintBackground(TBitmap& Target) {
+void TGeoMap::PaintEmptyMap(TBitmap& Target) {
     TCanvas& canvas = Target.Canvas();
-    canvas.Brush().SetStyle(bsSolid);
-    canvas.Brush().SetColor(FDrawing.FColorBakGnd);
-    canvas.FillRect(TRect{0, 0, Target.Width(), Target.Height()});
-    if (ShowsMapImage())
-        return;
-    const std::string& msg = FDrawing.FEmptyMsg;
-    canvas.TextOut((Target.Width() - canvas.TextWidth(msg)) / 2,
-                   (Target.Height() - canvas.TextHeight(msg)) / 2, msg);
+    FillBackground(canvas, FDrawing.FColorBakGnd, Width(), Height());
+    TFont& font = canvas.Font();
+    font.SetColor(FDrawing.FFrameColor);
+    if (font.Orientation() != 0)
+        font.SetOrientation(0); // a rotated caption may have left it turned
+    canvas.TextOut(10, 10, FDrawing.FEmptyMsg);
 }
 
-// The whole image mapped through the view; StretchBlt clips to the target.
+void TGeoMap::PaintBackground(TBitmap& Target) {
+    FillBackground(Target.Canvas(), FDrawing.FColorBakGnd, Width(), Height());
+}
+
+// The visible part of the map image. Below CacheMagLimit the whole image is
+// kept scaled to the magnification, so that panning is a 1:1 copy; above it
+// the visible part is scaled on every paint.
 void TGeoMap::PaintMapImage(TBitmap& Target) {
     const TBitmap& image = *FImage.GrafBmp;
-    const TPoint topLeft = MapImageToControl(TPoint{0, 0});
-    const TPoint bottomRight = MapImageToControl(TPoint{image.Width(), image.Height()});
-    StretchBlt(Target, TRect{topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y}, image,
-               TRect{0, 0, image.Width(), image.Height()},
-               FDrawing.FAntiAlias ? HALFTONE : COLORONCOLOR, SRCCOPY);
+    TBitmap& cache = *FImage.FImgCache;
+    const double mag = FView.FMagnify;
+    const TPoint& tl = FView.FTopLeft;
+    const bool antiAlias = FDrawing.FAntiAlias;
+    const int32_t w = Width();
+    const int32_t h = Height();
+    if ((FImage.FCacheMag != mag || FImage.FCacheAA != antiAlias) && mag < FImage.FCacheMagLimit) {
+        const int32_t cw = Rnd(image.Width() * mag);
+        const int32_t ch = Rnd(image.Height() * mag);
+        cache.SetSizeForOverwrite(cw, ch); // the stretch writes every pixel
+        StretchBlt(cache, TRect{0, 0, cw, ch}, image, TRect{0, 0, image.Width(), image.Height()},
+                   antiAlias ? HALFTONE : COLORONCOLOR, SRCCOPY);
+        FImage.FCacheMag = mag;
+        FImage.FCacheAA = antiAlias;
+    }
+    if (FImage.FCacheMag == mag) {
+        const int64_t sx = Rnd(tl.X * mag);
+        const int64_t sy = Rnd(tl.Y * mag);
+        // A source beyond the int32 range lies beyond the cache: nothing to copy.
+        constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+        if (sx + w <= hi && sy + h <= hi)
+            StretchBlt(Target, TRect{0, 0, w, h}, cache,
+                       TRect{static_cast<int32_t>(sx), static_cast<int32_t>(sy),
+                             static_cast<int32_t>(sx + w), static_cast<int32_t>(sy + h)},
+                       COLORONCOLOR, SRCCOPY);
+        return;
+    }
+    StretchBlt(Target, TRect{0, 0, w, h}, image,
+               TRect{tl.X, tl.Y, Rnd(w / mag + tl.X), Rnd(h / mag + tl.Y)},
+               antiAlias ? HALFTONE : COLORONCOLOR, SRCCOPY);
 }
 
 void TGeoMap::PaintBeforeRenderHook(TBitmap& Target) {
@@ -62,8 +150,58 @@ void TGeoMap::PaintGraticule(TBitmap& Target) {
     DrawGraticuleLayer(Target.Canvas());
 }
 
-void TGeoMap::PaintLandMarks(TBitmap& /*Target*/) {
-    // Draws nothing yet: landmark symbols and captions are to come.
+double TGeoMap::LandMarkSampleFraction() const noexcept {
+    const int32_t limit = FMarks.FLMRandSampleLimit;
+    if (limit >= FMarks.FNumLandMarks)
+        return 1.0;
+    const int32_t w = Width();
+    const int32_t h = Height();
+    const TPoint controlCorners[gmNumCorners] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
+    TCornerArray corners;
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+        const TPoint px = ControlToMapImage(controlCorners[k]);
+        bool valid = false;
+        corners[k].Latit = CalcLatitude(px, valid);
+        corners[k].Longit = CalcLongitude(px, valid);
+    }
+    const double* lat = FLandMarkKeys.Lat();
+    const double* lon = FLandMarkKeys.Long();
+    const uint8_t* cls = FLandMarkKeys.Class();
+    int32_t count = 0;
+    for (int32_t i = 0; i < FMarks.FNumLandMarks; ++i)
+        if (FMarks.FLMClassVisible[cls[i]] && PositionInMap(lat[i], lon[i], corners))
+            ++count;
+    return count > limit ? static_cast<double>(limit) / count : 1.0;
+}
+
+bool TGeoMap::OfferLandMark(TCanvas& Canvas, const TPoint& P, const TLandMark& LM) {
+    bool handled = false;
+    if (OnDrawLandmark)
+        OnDrawLandmark(this, handled, Canvas, P, LM);
+    return !handled && P.X > 0 && P.X < Width() && P.Y > 0 && P.Y < Height();
+}
+
+void TGeoMap::PaintLandMarks(TBitmap& Target) {
+    TCanvas& canvas = Target.Canvas();
+    canvas.Pen().SetColor(clLime);
+    const double fraction = LandMarkSampleFraction();
+    // The count is read on every round: OnDrawLandmark may change the list.
+    for (int32_t i = 1; i <= FMarks.FNumLandMarks; ++i) {
+        const TLandMark& offered = FMarks.FLandMarks[i - 1];
+        int32_t x = 0;
+        int32_t y = 0;
+        if (!FMarks.FLMClassVisible[offered.ClassFlag] || !KeepLandMark(i, fraction) ||
+            !CalcPixelCoords(offered.Latitude, offered.Longitude, x, y))
+            continue;
+        const TPoint p = MapImageToControl(TPoint{x, y});
+        if (!OfferLandMark(canvas, p, offered) || i > FMarks.FNumLandMarks)
+            continue;
+        const TLandMark& lm = FMarks.FLandMarks[i - 1];
+        const TSymbolProperties& s = lm.SymbolProps;
+        DrawLandMarkSymbolOnCanvas(canvas, p.X, p.Y, s.Kind, s.FGColor, s.BGColor, s.Size,
+                                   s.Direction, s.Length, s.Transparent);
+        DrawLandMarkCaption(canvas, p, lm.Caption);
+    }
 }
 
 void TGeoMap::PaintDataRenderedHook(TBitmap& Target) {
@@ -71,16 +209,134 @@ void TGeoMap::PaintDataRenderedHook(TBitmap& Target) {
         OnDataRendered(this, Target.Canvas());
 }
 
-void TGeoMap::PaintHighlight(TBitmap& /*Target*/) {
-    // Draws nothing yet: the highlighted landmark's symbol is to come.
+// The highlighted landmark's symbol in the highlight colours, over
+// everything and whatever the thinning drew; no caption.
+void TGeoMap::PaintHighlight(TBitmap& Target) {
+    const int32_t k = FMarks.FHighLM;
+    if (k < 1 || k > FMarks.FNumLandMarks)
+        return;
+    const TLandMark& offered = FMarks.FLandMarks[k - 1];
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!FMarks.FLMClassVisible[offered.ClassFlag] ||
+        !CalcPixelCoords(offered.Latitude, offered.Longitude, x, y))
+        return;
+    const TPoint p = MapImageToControl(TPoint{x, y});
+    TCanvas& canvas = Target.Canvas();
+    if (!OfferLandMark(canvas, p, offered) || k > FMarks.FNumLandMarks)
+        return;
+    const TSymbolProperties& s = FMarks.FLandMarks[k - 1].SymbolProps;
+    DrawLandMarkSymbolOnCanvas(canvas, p.X, p.Y, s.Kind, FMarks.FHighLMColFG, FMarks.FHighLMColBG,
+                               s.Size, s.Direction, s.Length, FMarks.FHighLMTrans);
 }
 
-void TGeoMap::PaintMouseTrace(TBitmap& /*Target*/) {
-    // Draws nothing yet: no trace is recorded so far.
+void TGeoMap::PaintMouseTrace(TBitmap& Target) {
+    DrawMouseTrace(Target);
 }
 
-void TGeoMap::PaintFrame(TBitmap& /*Target*/) {
-    // Draws nothing yet: the 3D frame in FrameStyle is to come.
+void TGeoMap::PaintFrame(TBitmap& Target) {
+    DrawFrame(Target.Canvas(), FDrawing.FFrameStyle, 0, 0, Width() - 1, Height() - 1,
+              FDrawing.FColWhiteLine, clSilver, FDrawing.FColGrayLine, FDrawing.FColBlackLine,
+              clBlack);
+}
+
+void TGeoMap::DrawMouseTrace(TBitmap& Bitmap) {
+    const int32_t n = std::min<int32_t>(FTrace.FNumMTrace, MouseTraceCapacity);
+    if (n < 1)
+        return;
+    TCanvas& canvas = Bitmap.Canvas();
+    TPen& pen = canvas.Pen();
+    const TColor color = pen.Color();
+    const int32_t width = pen.Width();
+    const TPenStyle style = pen.Style();
+    const TBrushStyle brushStyle = canvas.Brush().Style();
+    const auto controlPixel = [this](const TColoredPoint& Pt) {
+        return MapImageToControl(TPoint{Rnd(Pt.X), Rnd(Pt.Y)});
+    };
+    for (int32_t i = 1; i < n; ++i) {
+        const TColoredPoint& from = FTrace.FMTrace[i - 1];
+        const TColoredPoint& to = FTrace.FMTrace[i];
+        if (from.Flags & TColoredPoint::cpEndOfStroke)
+            continue;
+        pen.SetColor(to.Color);
+        pen.SetMode(to.Flags & TColoredPoint::cpInverted ? pmXor : pmCopy);
+        const TPoint a = controlPixel(from);
+        const TPoint b = controlPixel(to);
+        canvas.MoveTo(a.X, a.Y);
+        canvas.LineTo(b.X, b.Y);
+        pen.SetMode(pmCopy);
+    }
+    pen.SetColor(color);
+    pen.SetWidth(width);
+    pen.SetStyle(style);
+    canvas.Brush().SetStyle(brushStyle);
+}
+
+void TGeoMap::ClearMouseTrace() {
+    FTrace.FNumMTrace = 0;
+    Repaint();
+}
+
+void TGeoMap::CopyToClipboard() {
+    const int32_t w = Width();
+    const int32_t h = Height();
+    TBitmap picture(w, h);
+    TCanvas& canvas = picture.Canvas();
+    if (w > 4 && h > 4) { // smaller controls have no inside to copy
+        const TRect inside{2, 2, w - 2, h - 2};
+        canvas.SetCopyMode(cmSrcCopy);
+        canvas.CopyRect(inside, FImage.AuxBmp->Canvas(), inside);
+    }
+    canvas.Pen().SetColor(clBlack);
+    canvas.Polyline({{1, 1}, {w - 2, 1}, {w - 2, h - 2}, {1, h - 2}, {1, 1}});
+    Clipboard().SetImage(BitmapToHostImage(picture));
+}
+
+TColoredPoint TGeoMap::GetMTracePoint(int32_t Idx) const noexcept {
+    TColoredPoint result{};
+    result.Flags = TColoredPoint::cpInvalid;
+    if (Idx < 1 || Idx > std::min<int32_t>(FTrace.FNumMTrace, MouseTraceCapacity))
+        return result;
+    result = FTrace.FMTrace[Idx - 1];
+    const TPoint px{Rnd(result.X), Rnd(result.Y)};
+    bool validLong = false;
+    bool validLat = false;
+    result.X = CalcLongitude(px, validLong);
+    result.Y = CalcLatitude(px, validLat);
+    if (!validLong || !validLat)
+        result.Flags = TColoredPoint::cpInvalid;
+    return result;
+}
+
+void TGeoMap::SetCacheMagLimit(double Value) {
+    if (std::isnan(Value))
+        return;
+    FImage.FCacheMagLimit = std::clamp(Value, 0.0, DefaultCacheMagLimit);
+    if (FView.FMagnify < DefaultCacheMagLimit)
+        Repaint();
+}
+
+void TGeoMap::SetRandSampleLimit(int32_t Value) {
+    if (Value <= 1000 || Value == FMarks.FLMRandSampleLimit)
+        return;
+    FMarks.FLMRandSampleLimit = Value;
+    Repaint();
+}
+
+void TGeoMap::SetHighLM(int32_t Value) {
+    if (Value < 0 || Value > FMarks.FNumLandMarks)
+        Value = 0;
+    if (Value == FMarks.FHighLM)
+        return;
+    FMarks.FHighLM = Value;
+    Repaint();
+}
+
+void TGeoMap::SetHighLightProperties(TColor ColorFG, TColor ColorBG, bool Transparent) {
+    FMarks.FHighLMColFG = ColorFG;
+    FMarks.FHighLMColBG = ColorBG;
+    FMarks.FHighLMTrans = Transparent;
+    Repaint();
 }
 
 } // namespace cartaris

@@ -728,7 +728,8 @@ TEST(GeoMapControl, PaintCallsTheRenderHooksOverAMapImage) {
     };
     map.OnDataRendered = [&](TObject* Sender, TCanvas& Canvas) {
         EXPECT_EQ(Sender, &map);
-        EXPECT_EQ(&Canvas, &map.Canvas());
+        // Composed off screen, then copied to the control.
+        EXPECT_EQ(&Canvas, &TGeoMapInspector::ImageOf(map).AuxBmp->Canvas());
         calls.push_back("rendered");
     };
     map.Repaint();
