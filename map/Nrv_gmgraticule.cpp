@@ -5,7 +5,6 @@
 #include "Nrv_gmcontrol.h"
 #include "Nrv_gmmodels.h"
 #include "Nrv_math1.h"
-#include "Nrv_math2.h"
 #include "Nrv_sline.h"
 
 #include <algorithm>
@@ -205,22 +204,12 @@ void TraceGraticule(TCanvas& Canvas, const TCornerArray& K, double LineDist, int
 // line without points has nothing to fit; with one or two the fit falls
 // back to a constant or a straight line through them.
 template <class ImageToControl>
-void TraceCalibLine(TCanvas& Canvas, const TCalibLine& L, TCurveFit& Fit, int32_t Start,
-                    double Extent, ImageToControl&& ToControl, std::vector<TPoint>& Buffer) {
-    const int32_t points = std::clamp(L.NumPoints, 0, gmMaxLinePoints);
-    if (points == 0)
+void TraceCalibLine(TCanvas& Canvas, const TCalibLine& L, int32_t Start, double Extent,
+                    ImageToControl&& ToControl, std::vector<TPoint>& Buffer) {
+    if (std::clamp(L.NumPoints, 0, gmMaxLinePoints) == 0)
         return;
     const bool parallel = L.LineType == gtlParallel;
-    Fit.Init();
-    for (int32_t p = 1; p <= points; ++p) {
-        const TPoint& pt = L.CalPoints[p];
-        if (parallel)
-            Fit.EnterStatValue(pt.X, pt.Y);
-        else
-            Fit.EnterStatValue(pt.Y, pt.X);
-    }
-    double k0 = 0, k1 = 0, k2 = 0, q = 0;
-    Fit.CalcParabolFit(k0, k1, k2, q);
+    const auto [k0, k1, k2] = FitCalibLine(L);
     // The segments run while the pixel is left of (above) the view's far
     // edge; pixels beyond the int32 range cannot be addressed.
     const double steps = Extent > 0 ? std::ceil(Extent) : 0.0;
@@ -378,7 +367,6 @@ void TGeoMap::DrawGraticuleLayer(TCanvas& Canvas) const {
     std::vector<TPoint> buffer;
 
     if (model == cmParabolicIp) {
-        TCurveFit fit;
         const TPoint& tl = FView.FTopLeft;
         const int32_t lines = std::clamp(cal.NumCalLines, 0, gmMaxCalLines);
         for (int32_t q = 1; q <= lines; ++q) {
@@ -386,7 +374,7 @@ void TGeoMap::DrawGraticuleLayer(TCanvas& Canvas) const {
             if (parts.Lines) {
                 pen.SetColor(lineColor);
                 const bool parallel = line.LineType == gtlParallel;
-                TraceCalibLine(Canvas, line, fit, parallel ? tl.X : tl.Y,
+                TraceCalibLine(Canvas, line, parallel ? tl.X : tl.Y,
                                (parallel ? Width() : Height()) / FView.FMagnify, imageToControl,
                                buffer);
             }

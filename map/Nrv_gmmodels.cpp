@@ -313,32 +313,40 @@ TApexFit FitApex(const TConicQuads& q, double ax, double ay) noexcept {
 // ---------------------------------------------------------------------------
 // Fits
 
+TLineParabola FitCalibLine(const TCalibLine& Line) {
+    const int32_t points = ClampCount(Line.NumPoints, gmMaxLinePoints);
+    TLineParabola k;
+    if (points == 0)
+        return k;
+    const bool parallel = Line.LineType == gtlParallel;
+    TCurveFit fit;
+    for (int32_t p = 1; p <= points; ++p) {
+        const TPoint& pt = Line.CalPoints[p];
+        if (parallel)
+            fit.EnterStatValue(pt.X, pt.Y);
+        else
+            fit.EnterStatValue(pt.Y, pt.X);
+    }
+    double q = 0;
+    fit.CalcParabolFit(k.K0, k.K1, k.K2, q);
+    return k;
+}
+
 bool FitGratMat(const TCalibData& Cal, TMatrix& GratMat) {
     const int32_t lines = ClampCount(Cal.NumCalLines, gmMaxCalLines);
     GratMat.Resize(5, lines);
-    TCurveFit fit;
     int32_t parallels = 0, meridians = 0;
     for (int32_t r = 1; r <= lines; ++r) {
         const TCalibLine& line = Cal.CalLines[r];
         const bool parallel = line.LineType == gtlParallel;
-        fit.Init();
         GratMat.SetVal(1, r, parallel ? 1.0 : 0.0);
         GratMat.SetVal(2, r, line.LineValue);
-        const int32_t points = ClampCount(line.NumPoints, gmMaxLinePoints);
-        if (points < 3)
+        if (ClampCount(line.NumPoints, gmMaxLinePoints) < 3)
             continue;
-        for (int32_t p = 1; p <= points; ++p) {
-            const TPoint& pt = line.CalPoints[p];
-            if (parallel)
-                fit.EnterStatValue(pt.X, pt.Y);
-            else
-                fit.EnterStatValue(pt.Y, pt.X);
-        }
-        double k0 = 0, k1 = 0, k2 = 0, q = 0;
-        fit.CalcParabolFit(k0, k1, k2, q);
-        GratMat.SetVal(3, r, k0);
-        GratMat.SetVal(4, r, k1);
-        GratMat.SetVal(5, r, k2);
+        const TLineParabola k = FitCalibLine(line);
+        GratMat.SetVal(3, r, k.K0);
+        GratMat.SetVal(4, r, k.K1);
+        GratMat.SetVal(5, r, k.K2);
         ++(parallel ? parallels : meridians);
     }
     if (parallels >= 2 && meridians >= 2)

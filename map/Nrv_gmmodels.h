@@ -45,6 +45,16 @@ using TConicPars = TArray1<double, 6>;
 // Fits. Each reads the first NumCalLines lines or NumCalQuads quads of Cal
 // (counts outside their capacity are clamped to it).
 
+/// The least-squares parabola through a calibration line's points (at most
+/// gmMaxLinePoints of them): pixel row as K0 + K1·x + K2·x² of the column x
+/// for a parallel, column of the row for a meridian. With one or two points
+/// the fit falls back to a constant or a straight line; without points all
+/// three are 0.
+struct TLineParabola {
+    double K0 = 0, K1 = 0, K2 = 0;
+};
+CARTARIS_API TLineParabola FitCalibLine(const TCalibLine& Line);
+
 /// Fits one parabola per calibration line into GratMat: 5 columns (kind 0/1,
 /// value, k0, k1, k2), one row per line. A line with fewer than three points
 /// keeps its kind and value but zero coefficients, and still takes part in

@@ -4,6 +4,7 @@
 //
 // The golden pictures in tests/fixtures/map/render/ are made by this test:
 // run it with CARTARIS_UPDATE_GOLDEN=1 to write them anew, then look at them.
+#include "GeoMapInspector.h"
 #include "Nrv_geomap.h"
 #include "Nrv_math1.h"
 #include "Plt_imagefiles.h"
@@ -22,27 +23,6 @@
 #include <vector>
 
 namespace cartaris {
-
-// Reaches the control's state groups; TGeoMap names it a friend. The same
-// definition as in test_gmcontrol.cpp, as one class of the test program must be.
-struct TGeoMapInspector {
-    using Bitmap = TGeoMap::TBitmapValue;
-    using Image = TGeoMap::TImageState;
-    using Marks = TGeoMap::TLandMarkState;
-    using Drawing = TGeoMap::TDrawingOptions;
-    using Mouse = TGeoMap::TMouseState;
-    using Trace = TGeoMap::TTraceState;
-    using View = TGeoMap::TViewState;
-    using Calib = TGeoMap::TCalibState;
-
-    static Image& ImageOf(TGeoMap& M) { return M.FImage; }
-    static Marks& MarksOf(TGeoMap& M) { return M.FMarks; }
-    static Drawing& DrawingOf(TGeoMap& M) { return M.FDrawing; }
-    static Mouse& MouseOf(TGeoMap& M) { return M.FMouse; }
-    static Trace& TraceOf(TGeoMap& M) { return M.FTrace; }
-    static View& ViewOf(TGeoMap& M) { return M.FView; }
-    static Calib& CalibOf(TGeoMap& M) { return M.FCalib; }
-};
 
 namespace {
 
