@@ -208,8 +208,16 @@ void AddCapitals(TGeoMap& Map, TGeoDB& DB, const PixelOf& Drawn) {
         lm.ClassFlag = d.ClassFlag;
         lm.Tag = d.Tag;
         lm.SymbolProps.Kind = d.ClassFlag == 1 ? lmSquare : lmCircle;
+        lm.SymbolProps.Size = 4;
+        lm.SymbolProps.FGColor = clBlack;
+        lm.SymbolProps.BGColor = clYellow;
+        // The name right of the symbol, on a white ground that keeps it readable.
+        lm.Caption.Transparent = false;
+        lm.Caption.BGColor = clWhite;
+        lm.Caption.HAlignment = taLeftJustify;
+        lm.Caption.VAlignment = vaCenter;
         lm.Caption.dx = 5;
-        lm.Caption.dy = -6;
+        lm.Caption.dy = 0;
         Map.SetLandMarkData(Map.NumLandMarks(), lm);
     }
 }
@@ -303,7 +311,7 @@ void MakeProjected(TGeoDB& DB, const std::string& Name, const char* Definition, 
 // crossings. The map keeps to the zone's longitudes, since the calibration
 // places a position by the grid of the position's own zone.
 void MakeUTM(TGeoDB& DB) {
-    const Box b{43.6, 6, 48.3, 12};
+    const Box b{43.6, 6.3, 48.3, 11.7};
     const Projection proj("+proj=utm +zone=32 +ellps=WGS84");
     const Fitting fit =
         FitBox([&](double Lat, double Long) { return proj.Forward(Lat, Long); }, b, 640);
