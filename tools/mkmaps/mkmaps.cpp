@@ -247,8 +247,16 @@ void Report(const std::string& Name, const TGeoMap& Map, TGeoDB& DB, const Pixel
                 n ? std::sqrt(sum2 / n) : 0.0, worst);
 }
 
+void SetCaption(TGeoMap& Map, const std::string& Caption) {
+    TCalibData cal = Map.CalibData();
+    cal.Caption = Caption;
+    Map.SetCalibData(cal);
+}
+
 // Landmarks and the calibration with its JPEG image under Name.
-void Save(TGeoMap& Map, TGeoDB& DB, const std::string& Name, const PixelOf& Drawn) {
+void Save(TGeoMap& Map, TGeoDB& DB, const std::string& Name, const std::string& Caption,
+          const PixelOf& Drawn) {
+    SetCaption(Map, Caption);
     Map.SaveMap(Name + ".xml", Name);
     AddCapitals(Map, DB, Drawn);
     Map.SaveLandmarks(Name + "-capitals.xml", Name + "-capitals");
@@ -286,13 +294,14 @@ void MakeWorld(TGeoDB& DB) {
     std::filesystem::remove(bmp);
     std::filesystem::remove(std::filesystem::path(bmp).replace_extension(".xml"));
     map.SetCalibModel(cmEquiRect);
-    Save(map, DB, "world", pixel);
+    Save(map, DB, "world", "Sample: the world, equirectangular", pixel);
 }
 
 // A projected map: drawn through PROJ, calibrated by the model from a grid of
 // control points.
-void MakeProjected(TGeoDB& DB, const std::string& Name, const char* Definition, const Box& B,
-                   int32_t Wid, double Step, TCalibModel Model) {
+void MakeProjected(TGeoDB& DB, const std::string& Name, const std::string& Caption,
+                   const char* Definition, const Box& B, int32_t Wid, double Step,
+                   TCalibModel Model) {
     const Projection proj(Definition);
     const Fitting fit =
         FitBox([&](double Lat, double Long) { return proj.Forward(Lat, Long); }, B, Wid);
@@ -304,7 +313,7 @@ void MakeProjected(TGeoDB& DB, const std::string& Name, const char* Definition, 
     map.SetMapBitMap(bmp);
     map.SetCalibModel(Model);
     AddGridPoints(map, pixel, B, 5);
-    Save(map, DB, Name, pixel);
+    Save(map, DB, Name, Caption, pixel);
 }
 
 // The Alps in UTM zone 32 with the 50 km grid drawn; calibrated on grid
@@ -343,7 +352,7 @@ void MakeUTM(TGeoDB& DB) {
             const TPoint q = Round(gridPixel(n, e));
             map.AddCalibPoint(n, e, 32, hemiNorth, q.X, q.Y);
         }
-    Save(map, DB, "alps", pixel);
+    Save(map, DB, "alps", "Sample: the Alps, UTM zone 32N", pixel);
 }
 
 // Central Europe as a scanner warps an equirectangular map: every pixel
@@ -365,7 +374,7 @@ void MakeWarped(TGeoDB& DB) {
     map.SetMapBitMap(bmp);
     map.SetCalibModel(cmBiquadraticPn);
     AddGridPoints(map, pixel, b, 5);
-    Save(map, DB, "warped", pixel);
+    Save(map, DB, "warped", "Sample: central Europe, scanned with a warp", pixel);
 }
 
 // The conic map of North America again, calibrated on its parallels and
@@ -394,6 +403,7 @@ void MakeTraced(TGeoDB& DB, const char* Definition, const Box& B, int32_t Wid) {
         trace(gtlParallel, lat, B.LongLow, B.LongHigh);
     for (double lon = -150; lon <= -50; lon += 10)
         trace(gtlMeridian, lon, B.LatLow, B.LatHigh);
+    SetCaption(map, "Sample: North America, traced parallels and meridians");
     map.SaveCalDataAsXML("northamerica-lines.xml", "northamerica-lines");
     AddCapitals(map, DB, pixel);
     map.SaveLandmarks("northamerica-lines-capitals.xml", "northamerica-lines-capitals");
@@ -416,12 +426,14 @@ int main(int argc, char** argv) {
         std::filesystem::current_path(argv[2]);
 
         constexpr const char* conic =
-            "+proj=lcc +lat_1=33 +lat_2=45 +lat_0=40 +lon_0=-96 +ellps=WGS84";
+            "+proj=eqdc +lat_1=33 +lat_2=45 +lat_0=40 +lon_0=-96 +R=6371000";
         const Box northAmerica{15, -130, 60, -60};
         MakeWorld(db);
-        MakeProjected(db, "europe", "+proj=mill +lon_0=10 +R=6371000", Box{34, -12, 66, 35}, 900, 5,
+        MakeProjected(db, "europe", "Sample: Europe, Miller cylindrical",
+                      "+proj=mill +lon_0=10 +R=6371000", Box{34, -12, 66, 35}, 900, 5,
                       cmMillerCylindrical);
-        MakeProjected(db, "northamerica", conic, northAmerica, 1000, 10, cmConicConformal);
+        MakeProjected(db, "northamerica", "Sample: North America, equidistant conic", conic,
+                      northAmerica, 1000, 10, cmConicConformal);
         MakeUTM(db);
         MakeWarped(db);
         MakeTraced(db, conic, northAmerica, 1000);
