@@ -241,7 +241,7 @@ void Report(const std::string& Name, const TGeoMap& Map, TGeoDB& DB, const Pixel
     }
     double qx = 0, qy = 0;
     Map.CalibQuality(qx, qy);
-    std::printf("%-14s %4d x %-4d  fit residual sd x %.2f y %.2f px; %3d capitals: rms %.2f px, "
+    std::printf("%-18s %4d x %-4d  fit residual sd x %.2f y %.2f px; %3d capitals: rms %.2f px, "
                 "max %.2f px\n",
                 Name.c_str(), Map.MapImgWidth(), Map.MapImgHeight(), qx, qy, n,
                 n ? std::sqrt(sum2 / n) : 0.0, worst);
@@ -391,13 +391,18 @@ void MakeTraced(TGeoDB& DB, const char* Definition, const Box& B, int32_t Wid) {
     const auto inside = [&](const PixelD& P) {
         return P.X >= 0 && P.Y >= 0 && P.X < fit.Wid && P.Y < fit.Hgt;
     };
+    // A line with fewer than three points in the image gives no parabola.
     const auto trace = [&](TGratLineKind Kind, double Value, double From, double To) {
+        std::vector<TPoint> points;
         for (int i = 0; i <= 9; ++i) {
             const double t = From + (To - From) * i / 9;
             const auto p = Kind == gtlParallel ? pixel(Value, t) : pixel(t, Value);
             if (p && inside(*p))
-                map.AddCalibPoint(Kind, Value, Round(*p).X, Round(*p).Y);
+                points.push_back(Round(*p));
         }
+        if (points.size() >= 3)
+            for (const TPoint& p : points)
+                map.AddCalibPoint(Kind, Value, p.X, p.Y);
     };
     for (double lat = 20; lat <= 70; lat += 10)
         trace(gtlParallel, lat, B.LongLow, B.LongHigh);
