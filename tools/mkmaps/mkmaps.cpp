@@ -26,11 +26,12 @@ using namespace cartaris;
 
 namespace {
 
+// A point of the plane: a pixel, or projected metres.
 struct PixelD {
     double X, Y;
 };
 
-// Pixel of a position on the map being drawn; nothing where it has none.
+// Pixel (or metres) of a position; nothing where it has none.
 using PixelOf = std::function<std::optional<PixelD>(double Lat, double Long)>;
 
 struct Box {
@@ -55,7 +56,7 @@ public:
     std::optional<PixelD> Forward(double Lat, double Long) const {
         const PJ_COORD r =
             proj_trans(FPj, PJ_FWD, proj_coord(proj_torad(Long), proj_torad(Lat), 0, 0));
-        if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y) || r.xy.x == HUGE_VAL)
+        if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y))
             return std::nullopt;
         return PixelD{r.xy.x, r.xy.y};
     }
@@ -74,8 +75,7 @@ struct Fitting {
 
 constexpr int32_t kMargin = 16;
 
-Fitting FitBox(const std::function<std::optional<PixelD>(double, double)>& Metres, const Box& B,
-               int32_t Wid) {
+Fitting FitBox(const PixelOf& Metres, const Box& B, int32_t Wid) {
     double xl = HUGE_VAL, xh = -HUGE_VAL, yl = HUGE_VAL, yh = -HUGE_VAL;
     for (int i = 0; i <= 40; ++i)
         for (int j = 0; j <= 40; ++j)
