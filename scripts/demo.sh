@@ -54,6 +54,24 @@ echo "\$ echo '48.8566 2.3522' | cartaris calib convert $cal --to-pixel     # Pa
 echo '48.8566 2.3522' | "$cli" calib convert "$cal" --to-pixel
 echo
 
+# The sample maps of data/maps, one per calibration model, rendered as the
+# map control composes them: image, graticule or UTM grid, capitals.
+pictures="$build/demo"
+mkdir -p "$pictures"
+render() {
+    local name=$1
+    shift
+    echo "\$ cartaris render data/maps/$name.xml --out $pictures/$name.png $*"
+    "$cli" render "data/maps/$name.xml" --out "$pictures/$name.png" \
+        --landmarks "data/maps/$name-capitals.xml" "$@"
+}
+render europe --size 800x500 --center 49,9 --mag 1.5 --graticule lines
+render alps --size 640x766 --graticule utm
+render northamerica-lines --size 800x560 --center 38,-95 --mag 0.8 --graticule lines --antialias
+render world --size 800x500 --center -10,-60 --mag 1.5
+echo "The pictures are in $pictures/."
+echo
+
 # The Qt host: the viewer in a window. Without a display it is shown on a
 # virtual one and photographed.
 viewer="$build/hosts/qt/cartaris_viewer"
