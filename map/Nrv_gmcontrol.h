@@ -569,8 +569,9 @@ public:
     // mouse trace. The frame is left out: it belongs to the control on the
     // screen, not to the map. An export neither rebuilds nor changes the
     // control's scaled-image cache and does not repaint the control. Hooks
-    // called during an export draw on the export's canvas, and the control's
-    // conversions (MapImageToControl, ...) answer in the export's pixels.
+    // called during an export draw on the export's canvas, and meanwhile
+    // TopLeft, Magnification and the conversions (MapImageToControl, ...)
+    // are the export's; Width and Height stay the control's.
     //
     // Printing scale: Scale (an integer) is a percentage, printer pixels per
     // 100 map-image pixels (100: one map-image pixel per printer pixel;
@@ -578,7 +579,8 @@ public:
     // real) is printer pixels per control pixel of the current view. An open
     // printer is Printer() between BeginDoc and EndDoc; the CopyToOpenPrinter
     // overloads throw EPrinter "Printer is not currently printing" outside a
-    // job. Scales that are not positive throw std::invalid_argument.
+    // job. Scales that are not positive and magnifications at which one
+    // map-image pixel is larger than the page throw std::invalid_argument.
 
     /// Draws the map window of Width x Height pixels at magnification
     /// MagFact whose top-left corner is map-image pixel TopLeft into DestBmp

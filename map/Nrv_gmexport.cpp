@@ -9,12 +9,24 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace cartaris {
 
 namespace {
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+
+int32_t ToInt32(int64_t V) noexcept {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), kInt32Max));
+}
+
+// A picture's side in page pixels, N control pixels at F page pixels each;
+// bounded far beyond any page, so that absurd scales stay in range.
+int64_t Extent(int32_t N, double F) noexcept {
+    return std::llround(std::min(N * F, 0x1p40));
+}
 
 // Scale percent as a magnification.
 double PrintMagnification(int32_t Scale) {
@@ -52,17 +64,19 @@ void PrintWindow(TGeoMap& Map, const TPoint& TopLeft, double Mag, int64_t PosHor
                  int64_t Width, int64_t Height) {
     TPrinter& printer = Printer();
     TCanvas& page = printer.Canvas(); // throws outside a job
+    // The window starts at a whole map pixel: the part of the first one that
+    // lies before the page is composed too, and must stay smaller than a page.
+    if (Mag > std::max(printer.PageWidth(), printer.PageHeight()))
+        throw std::invalid_argument("print magnification " + std::to_string(Mag) +
+                                    ": a map-image pixel larger than the page");
     const TSpan x = ClipToPage(PosHoriz, Width, printer.PageWidth(), Mag);
     const TSpan y = ClipToPage(PosVert, Height, printer.PageHeight(), Mag);
     if (x.Len <= 0 || y.Len <= 0)
         return;
     TBitmap picture;
-    Map.CopyToBMP(picture,
-                  TPoint{static_cast<int32_t>(std::clamp<int64_t>(int64_t{TopLeft.X} + x.Skip,
-                                                                  INT32_MIN, INT32_MAX)),
-                         static_cast<int32_t>(std::clamp<int64_t>(int64_t{TopLeft.Y} + y.Skip,
-                                                                  INT32_MIN, INT32_MAX))},
-                  Mag, 0, 0, x.Len, y.Len);
+    Map.CopyToBMP(
+        picture, TPoint{ToInt32(int64_t{TopLeft.X} + x.Skip), ToInt32(int64_t{TopLeft.Y} + y.Skip)},
+        Mag, 0, 0, x.Len, y.Len);
     page.Draw(x.Pos, y.Pos, picture);
 }
 
@@ -109,11 +123,11 @@ void TGeoMap::CopyToOpenPrinter(int32_t& x, int32_t& y, double ScaleF) {
                           static_cast<double>(printer.PageHeight() - int64_t{y}) / h);
     if (!(ScaleF > 0))
         return; // no room right and below of (x, y)
-    const int64_t pw = std::llround(w * ScaleF);
-    const int64_t ph = std::llround(h * ScaleF);
+    const int64_t pw = Extent(w, ScaleF);
+    const int64_t ph = Extent(h, ScaleF);
     PrintWindow(*this, FView.FTopLeft, FView.FMagnify * ScaleF, x, y, pw, ph);
-    x = static_cast<int32_t>(std::clamp<int64_t>(x + pw, INT32_MIN, INT32_MAX));
-    y = static_cast<int32_t>(std::clamp<int64_t>(y + ph, INT32_MIN, INT32_MAX));
+    x = ToInt32(x + pw);
+    y = ToInt32(y + ph);
 }
 
 void TGeoMap::CopyToOpenPrinter(const TRect& MapWindow, int32_t Scale, int32_t PosHoriz,
@@ -142,8 +156,8 @@ void TGeoMap::PrintIt(double ScaleF) {
         const int32_t ph = printer.PageHeight();
         if (ScaleF <= 0)
             ScaleF = std::min(static_cast<double>(pw) / w, static_cast<double>(ph) / h);
-        int32_t x = static_cast<int32_t>((pw - std::llround(w * ScaleF)) / 2);
-        int32_t y = static_cast<int32_t>((ph - std::llround(h * ScaleF)) / 2);
+        int32_t x = ToInt32((pw - Extent(w, ScaleF)) / 2);
+        int32_t y = ToInt32((ph - Extent(h, ScaleF)) / 2);
         CopyToOpenPrinter(x, y, ScaleF);
         printer.EndDoc();
     } catch (...) {

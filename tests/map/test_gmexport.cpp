@@ -192,6 +192,8 @@ TEST(GeoMapExport, PrintItPutsTheViewCentredOnOnePage) {
     printer.BeginDoc();
     map->CopyToOpenPrinter(TRect{0, 0, 400, 300}, 50, 300, 500);
     map->CopyToOpenPrinter(TPoint{0, 0}, 100, -100, -100, 150, 150);
+    // Less than a map pixel on the page is refused, not composed.
+    EXPECT_THROW(map->CopyToOpenPrinter(x, y, 1e5), std::invalid_argument);
     printer.EndDoc();
     const testing::TRaster parts = Render(dir, pdf, 1, dpi);
     TBitmap whole;
@@ -209,6 +211,9 @@ TEST(GeoMapExport, PrintItFailureLeavesNoFile) {
     SetPrinter(&printer);
     auto map = MakeScene();
     EXPECT_ANY_THROW(map->PrintIt(1.0));
+    EXPECT_FALSE(printer.Printing());
+    printer.SetFileName(dir / "map.pdf");
+    EXPECT_THROW(map->PrintIt(1e300), std::invalid_argument);
     EXPECT_FALSE(printer.Printing());
     EXPECT_TRUE(testing::FolderEntries(dir).empty());
     SetPrinter(nullptr);
