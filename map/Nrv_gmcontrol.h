@@ -560,6 +560,66 @@ public:
     /// Symbol colours and transparency of the highlighted landmark; repaints.
     void SetHighLightProperties(TColor ColorFG, TColor ColorBG, bool Transparent);
 
+    // --- Export and printing (Nrv_gmexport.cpp) ------------------------------
+    //
+    // Every export composes the map afresh for a view of its own (a top-left
+    // map-image pixel, a magnification and a size in target pixels), with
+    // the layers of the control's view: background, map image,
+    // OnBeforeRenderData, graticule, landmarks, OnDataRendered, highlight and
+    // mouse trace. The frame is left out: it belongs to the control on the
+    // screen, not to the map. An export neither rebuilds nor changes the
+    // control's scaled-image cache and does not repaint the control. Hooks
+    // called during an export draw on the export's canvas, and meanwhile
+    // TopLeft, Magnification and the conversions (MapImageToControl, ...)
+    // are the export's; Width and Height stay the control's.
+    //
+    // Printing scale: Scale (an integer) is a percentage, printer pixels per
+    // 100 map-image pixels (100: one map-image pixel per printer pixel;
+    // 50 at 300 dpi: the map image printed as if at 150 dpi); ScaleF (a
+    // real) is printer pixels per control pixel of the current view. An open
+    // printer is Printer() between BeginDoc and EndDoc; the CopyToOpenPrinter
+    // overloads throw EPrinter "Printer is not currently printing" outside a
+    // job. Scales that are not positive and magnifications at which one
+    // map-image pixel is larger than the page throw std::invalid_argument.
+
+    /// Draws the map window of Width x Height pixels at magnification
+    /// MagFact whose top-left corner is map-image pixel TopLeft into DestBmp
+    /// with its top-left corner at (PosHoriz, PosVert); DestBmp grows to hold
+    /// it. Parts of the window beyond the map image show the background.
+    /// Throws std::invalid_argument for a size below 1, a negative position,
+    /// a magnification that is not finite and positive or a picture beyond
+    /// the int32 range.
+    void CopyToBMP(TBitmap& DestBmp, const TPoint& TopLeft, double MagFact, int32_t PosHoriz,
+                   int32_t PosVert, int32_t Width, int32_t Height);
+    /// The size in printer pixels that MapWindow takes when printed at Scale
+    /// percent: Rnd(side * Scale / 100), at least 1 for a non-empty window,
+    /// 0 for an empty one. Throws std::invalid_argument for Scale < 1.
+    static void CalcExtentsOfPrint(const TRect& MapWindow, int32_t Scale, int32_t& Width,
+                                   int32_t& Height);
+    /// Prints the current view, ScaleF printer pixels per control pixel (0 or
+    /// less: as large as fits the page right and below of (x, y), keeping
+    /// its proportions), with its top-left corner at page pixel (x, y). On
+    /// return (x, y) is the pixel just beyond the picture's bottom-right
+    /// corner, where a caller may go on.
+    void CopyToOpenPrinter(int32_t& x, int32_t& y, double ScaleF);
+    /// Prints MapWindow at Scale percent with its top-left corner at page
+    /// pixel (PosHoriz, PosVert); see CalcExtentsOfPrint for its size.
+    void CopyToOpenPrinter(const TRect& MapWindow, int32_t Scale, int32_t PosHoriz,
+                           int32_t PosVert);
+    /// Prints the window from map-image pixel TopLeft at Scale percent as a
+    /// picture of Width x Height printer pixels at (PosHoriz, PosVert).
+    void CopyToOpenPrinter(const TPoint& TopLeft, int32_t Scale, int32_t PosHoriz, int32_t PosVert,
+                           int32_t Width, int32_t Height);
+    /// Prints a job of one page: the current view, ScaleF printer pixels per
+    /// control pixel (0 or less: fitted to the page), centred on the page
+    /// (cut at the page's edges when larger). A failure aborts the job
+    /// (through the PDF printer: no file is written) and is thrown.
+    void PrintIt(double ScaleF);
+    /// Puts the whole map image at magnification 1 with its layers on the
+    /// clipboard (MapImgWidth x MapImgHeight). Does nothing while no map
+    /// image is loaded.
+    void CopyEntireMapToClipboard();
+
     // --- Events ----------------------------------------------------------------
 
     TProgressEvent OnDataLoading;
@@ -643,23 +703,38 @@ private:
     // Composition passes (Nrv_gmrender.cpp), each drawing one layer onto
     // Target, the off-screen bitmap. The map layers run only while a map
     // image is shown, the empty message only while none is.
+    /// The view a composition draws: map-image pixel TopLeft at the target's
+    /// top-left corner, Magnify target pixels per map-image pixel, Width x
+    /// Height target pixels. Own: the control's own view, which alone keeps
+    /// the scaled-image cache and has a frame.
+    struct TMapView {
+        TPoint TopLeft;
+        double Magnify;
+        int32_t Width;
+        int32_t Height;
+        bool Own;
+    };
+    /// The control's own view.
+    TMapView OwnView() const noexcept;
+    /// Composes View onto Target, whose top-left corner is the view's.
+    void ComposeMap(TBitmap& Target, const TMapView& View);
     bool ShowsEmptyMap() const noexcept;
-    void PaintEmptyMap(TBitmap& Target);
-    void PaintBackground(TBitmap& Target);
-    void PaintMapImage(TBitmap& Target);
-    void PaintBeforeRenderHook(TBitmap& Target);
-    void PaintGraticule(TBitmap& Target);
-    void PaintLandMarks(TBitmap& Target);
-    void PaintDataRenderedHook(TBitmap& Target);
-    void PaintHighlight(TBitmap& Target);
-    void PaintMouseTrace(TBitmap& Target);
-    void PaintFrame(TBitmap& Target);
+    void PaintEmptyMap(TBitmap& Target, const TMapView& View);
+    void PaintBackground(TBitmap& Target, const TMapView& View);
+    void PaintMapImage(TBitmap& Target, const TMapView& View);
+    void PaintBeforeRenderHook(TBitmap& Target, const TMapView& View);
+    void PaintGraticule(TBitmap& Target, const TMapView& View);
+    void PaintLandMarks(TBitmap& Target, const TMapView& View);
+    void PaintDataRenderedHook(TBitmap& Target, const TMapView& View);
+    void PaintHighlight(TBitmap& Target, const TMapView& View);
+    void PaintMouseTrace(TBitmap& Target, const TMapView& View);
+    void PaintFrame(TBitmap& Target, const TMapView& View);
     /// The fraction of the landmarks to draw: 1, or the threshold over the
     /// number of visible landmarks inside the view when there are more.
-    double LandMarkSampleFraction() const noexcept;
-    /// Offers landmark LM at control pixel P to OnDrawLandmark; true when the
-    /// control is to draw it (not handled, strictly inside the control).
-    bool OfferLandMark(TCanvas& Canvas, const TPoint& P, const TLandMark& LM);
+    double LandMarkSampleFraction(const TMapView& View) const noexcept;
+    /// Offers landmark LM at view pixel P to OnDrawLandmark; true when the
+    /// control is to draw it (not handled, strictly inside the view).
+    bool OfferLandMark(TCanvas& Canvas, const TPoint& P, const TLandMark& LM, const TMapView& View);
 
     // --- State, grouped by topic; each field starts at its documented default.
 

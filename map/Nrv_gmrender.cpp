@@ -37,6 +37,10 @@ void FillBackground(TCanvas& Canvas, TColor Color, int32_t W, int32_t H) {
 
 } // namespace
 
+TGeoMap::TMapView TGeoMap::OwnView() const noexcept {
+    return TMapView{FView.FTopLeft, FView.FMagnify, Width(), Height(), true};
+}
+
 void TGeoMap::Paint() {
     if (FDrawing.FSuppressPaint)
         return;
@@ -48,15 +52,26 @@ void TGeoMap::Paint() {
 }
 
 void TGeoMap::ConstructInternalMapImg() {
+    TBitmap& target = *FImage.AuxBmp;
+    // Grown to the control, never shrunk: resizing back and forth costs nothing.
+    if (target.Height() < Height())
+        target.SetHeight(Height());
+    if (target.Width() < Width())
+        target.SetWidth(Width());
+    ComposeMap(target, OwnView());
+}
+
+void TGeoMap::ComposeMap(TBitmap& Target, const TMapView& View) {
     // Which compositions a pass belongs to.
     enum TLayer : uint8_t {
         lyEmpty,     // only while no map is shown
         lyMap,       // only while the map is shown
         lyGraticule, // as lyMap, and only with a graticule element chosen
         lyAlways,
+        lyControl, // only in the control's own view
     };
     struct TPass {
-        void (TGeoMap::*Draw)(TBitmap&);
+        void (TGeoMap::*Draw)(TBitmap&, const TMapView&);
         TLayer Layer;
     };
     static constexpr TPass Passes[] = {
@@ -64,25 +79,33 @@ void TGeoMap::ConstructInternalMapImg() {
         {&TGeoMap::PaintMapImage, lyMap},         {&TGeoMap::PaintBeforeRenderHook, lyMap},
         {&TGeoMap::PaintGraticule, lyGraticule},  {&TGeoMap::PaintLandMarks, lyMap},
         {&TGeoMap::PaintDataRenderedHook, lyMap}, {&TGeoMap::PaintHighlight, lyMap},
-        {&TGeoMap::PaintMouseTrace, lyAlways},    {&TGeoMap::PaintFrame, lyAlways},
+        {&TGeoMap::PaintMouseTrace, lyAlways},    {&TGeoMap::PaintFrame, lyControl},
     };
-    TBitmap& target = *FImage.AuxBmp;
-    // Grown to the control, never shrunk: resizing back and forth costs nothing.
-    if (target.Height() < Height())
-        target.SetHeight(Height());
-    if (target.Width() < Width())
-        target.SetWidth(Width());
-    TPen& pen = target.Canvas().Pen();
+    // The graticule layer, the landmarks' positions and the hooks convert
+    // through the control's view: during another view's composition it is
+    // that view's, and the control's own afterwards whatever happens.
+    struct TViewSwap {
+        TViewState& State;
+        TPoint TopLeft;
+        double Magnify;
+        ~TViewSwap() {
+            State.FTopLeft = TopLeft;
+            State.FMagnify = Magnify;
+        }
+    } restore{FView, FView.FTopLeft, FView.FMagnify};
+    FView.FTopLeft = View.TopLeft;
+    FView.FMagnify = View.Magnify;
+    TPen& pen = Target.Canvas().Pen();
     pen.SetStyle(psSolid);
     pen.SetMode(pmCopy);
     const bool empty = ShowsEmptyMap();
     const bool map = !empty && Visible();
     for (const TPass& pass : Passes) {
-        const bool runs = pass.Layer == lyAlways || (pass.Layer == lyEmpty && empty) ||
-                          (pass.Layer == lyMap && map) ||
+        const bool runs = pass.Layer == lyAlways || (pass.Layer == lyControl && View.Own) ||
+                          (pass.Layer == lyEmpty && empty) || (pass.Layer == lyMap && map) ||
                           (pass.Layer == lyGraticule && map && FDrawing.FShowGrat != sgNone);
         if (runs)
-            (this->*pass.Draw)(target);
+            (this->*pass.Draw)(Target, View);
     }
 }
 
@@ -90,9 +113,9 @@ bool TGeoMap::ShowsEmptyMap() const noexcept {
     return ComponentState().Contains(csDesigning) || FImage.FMapImgName.empty();
 }
 
-void TGeoMap::PaintEmptyMap(TBitmap& Target) {
+void TGeoMap::PaintEmptyMap(TBitmap& Target, const TMapView& View) {
     TCanvas& canvas = Target.Canvas();
-    FillBackground(canvas, FDrawing.FColorBakGnd, Width(), Height());
+    FillBackground(canvas, FDrawing.FColorBakGnd, View.Width, View.Height);
     TFont& font = canvas.Font();
     font.SetColor(FDrawing.FFrameColor);
     if (font.Orientation() != 0)
@@ -100,22 +123,24 @@ void TGeoMap::PaintEmptyMap(TBitmap& Target) {
     canvas.TextOut(10, 10, FDrawing.FEmptyMsg);
 }
 
-void TGeoMap::PaintBackground(TBitmap& Target) {
-    FillBackground(Target.Canvas(), FDrawing.FColorBakGnd, Width(), Height());
+void TGeoMap::PaintBackground(TBitmap& Target, const TMapView& View) {
+    FillBackground(Target.Canvas(), FDrawing.FColorBakGnd, View.Width, View.Height);
 }
 
 // The visible part of the map image. Below CacheMagLimit the whole image is
 // kept scaled to the magnification, so that panning is a 1:1 copy; above it
-// the visible part is scaled on every paint.
-void TGeoMap::PaintMapImage(TBitmap& Target) {
+// the visible part is scaled on every paint. Only the control's own view
+// builds the cache; other views use it when it holds their magnification.
+void TGeoMap::PaintMapImage(TBitmap& Target, const TMapView& View) {
     const TBitmap& image = *FImage.GrafBmp;
     TBitmap& cache = *FImage.FImgCache;
-    const double mag = FView.FMagnify;
-    const TPoint& tl = FView.FTopLeft;
+    const double mag = View.Magnify;
+    const TPoint& tl = View.TopLeft;
     const bool antiAlias = FDrawing.FAntiAlias;
-    const int32_t w = Width();
-    const int32_t h = Height();
-    if ((FImage.FCacheMag != mag || FImage.FCacheAA != antiAlias) && mag < FImage.FCacheMagLimit) {
+    const int32_t w = View.Width;
+    const int32_t h = View.Height;
+    if (View.Own && (FImage.FCacheMag != mag || FImage.FCacheAA != antiAlias) &&
+        mag < FImage.FCacheMagLimit) {
         const int32_t cw = Rnd(image.Width() * mag);
         const int32_t ch = Rnd(image.Height() * mag);
         cache.SetSizeForOverwrite(cw, ch); // the stretch writes every pixel
@@ -124,7 +149,7 @@ void TGeoMap::PaintMapImage(TBitmap& Target) {
         FImage.FCacheMag = mag;
         FImage.FCacheAA = antiAlias;
     }
-    if (FImage.FCacheMag == mag) {
+    if (FImage.FCacheMag == mag && FImage.FCacheAA == antiAlias) {
         const int64_t sx = Rnd(tl.X * mag);
         const int64_t sy = Rnd(tl.Y * mag);
         // A source beyond the int32 range lies beyond the cache: nothing to copy.
@@ -141,21 +166,21 @@ void TGeoMap::PaintMapImage(TBitmap& Target) {
                antiAlias ? HALFTONE : COLORONCOLOR, SRCCOPY);
 }
 
-void TGeoMap::PaintBeforeRenderHook(TBitmap& Target) {
+void TGeoMap::PaintBeforeRenderHook(TBitmap& Target, const TMapView&) {
     if (OnBeforeRenderData)
         OnBeforeRenderData(this, Target.Canvas());
 }
 
-void TGeoMap::PaintGraticule(TBitmap& Target) {
+void TGeoMap::PaintGraticule(TBitmap& Target, const TMapView&) {
     DrawGraticuleLayer(Target.Canvas());
 }
 
-double TGeoMap::LandMarkSampleFraction() const noexcept {
+double TGeoMap::LandMarkSampleFraction(const TMapView& View) const noexcept {
     const int32_t limit = FMarks.FLMRandSampleLimit;
     if (limit >= FMarks.FNumLandMarks)
         return 1.0;
-    const int32_t w = Width();
-    const int32_t h = Height();
+    const int32_t w = View.Width;
+    const int32_t h = View.Height;
     const TPoint controlCorners[gmNumCorners] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
     TCornerArray corners;
     for (std::size_t k = 0; k < corners.size(); ++k) {
@@ -174,17 +199,18 @@ double TGeoMap::LandMarkSampleFraction() const noexcept {
     return count > limit ? static_cast<double>(limit) / count : 1.0;
 }
 
-bool TGeoMap::OfferLandMark(TCanvas& Canvas, const TPoint& P, const TLandMark& LM) {
+bool TGeoMap::OfferLandMark(TCanvas& Canvas, const TPoint& P, const TLandMark& LM,
+                            const TMapView& View) {
     bool handled = false;
     if (OnDrawLandmark)
         OnDrawLandmark(this, handled, Canvas, P, LM);
-    return !handled && P.X > 0 && P.X < Width() && P.Y > 0 && P.Y < Height();
+    return !handled && P.X > 0 && P.X < View.Width && P.Y > 0 && P.Y < View.Height;
 }
 
-void TGeoMap::PaintLandMarks(TBitmap& Target) {
+void TGeoMap::PaintLandMarks(TBitmap& Target, const TMapView& View) {
     TCanvas& canvas = Target.Canvas();
     canvas.Pen().SetColor(clLime);
-    const double fraction = LandMarkSampleFraction();
+    const double fraction = LandMarkSampleFraction(View);
     // The count is read on every round: OnDrawLandmark may change the list.
     for (int32_t i = 1; i <= FMarks.FNumLandMarks; ++i) {
         const TLandMark& offered = FMarks.FLandMarks[i - 1];
@@ -194,7 +220,7 @@ void TGeoMap::PaintLandMarks(TBitmap& Target) {
             !CalcPixelCoords(offered.Latitude, offered.Longitude, x, y))
             continue;
         const TPoint p = MapImageToControl(TPoint{x, y});
-        if (!OfferLandMark(canvas, p, offered) || i > FMarks.FNumLandMarks)
+        if (!OfferLandMark(canvas, p, offered, View) || i > FMarks.FNumLandMarks)
             continue;
         const TLandMark& lm = FMarks.FLandMarks[i - 1];
         const TSymbolProperties& s = lm.SymbolProps;
@@ -204,14 +230,14 @@ void TGeoMap::PaintLandMarks(TBitmap& Target) {
     }
 }
 
-void TGeoMap::PaintDataRenderedHook(TBitmap& Target) {
+void TGeoMap::PaintDataRenderedHook(TBitmap& Target, const TMapView&) {
     if (OnDataRendered)
         OnDataRendered(this, Target.Canvas());
 }
 
 // The highlighted landmark's symbol in the highlight colours, over
 // everything and whatever the thinning drew; no caption.
-void TGeoMap::PaintHighlight(TBitmap& Target) {
+void TGeoMap::PaintHighlight(TBitmap& Target, const TMapView& View) {
     const int32_t k = FMarks.FHighLM;
     if (k < 1 || k > FMarks.FNumLandMarks)
         return;
@@ -223,19 +249,19 @@ void TGeoMap::PaintHighlight(TBitmap& Target) {
         return;
     const TPoint p = MapImageToControl(TPoint{x, y});
     TCanvas& canvas = Target.Canvas();
-    if (!OfferLandMark(canvas, p, offered) || k > FMarks.FNumLandMarks)
+    if (!OfferLandMark(canvas, p, offered, View) || k > FMarks.FNumLandMarks)
         return;
     const TSymbolProperties& s = FMarks.FLandMarks[k - 1].SymbolProps;
     DrawLandMarkSymbolOnCanvas(canvas, p.X, p.Y, s.Kind, FMarks.FHighLMColFG, FMarks.FHighLMColBG,
                                s.Size, s.Direction, s.Length, FMarks.FHighLMTrans);
 }
 
-void TGeoMap::PaintMouseTrace(TBitmap& Target) {
+void TGeoMap::PaintMouseTrace(TBitmap& Target, const TMapView&) {
     DrawMouseTrace(Target);
 }
 
-void TGeoMap::PaintFrame(TBitmap& Target) {
-    DrawFrame(Target.Canvas(), FDrawing.FFrameStyle, 0, 0, Width() - 1, Height() - 1,
+void TGeoMap::PaintFrame(TBitmap& Target, const TMapView& View) {
+    DrawFrame(Target.Canvas(), FDrawing.FFrameStyle, 0, 0, View.Width - 1, View.Height - 1,
               FDrawing.FColWhiteLine, clSilver, FDrawing.FColGrayLine, FDrawing.FColBlackLine,
               clBlack);
 }

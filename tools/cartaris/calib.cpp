@@ -5,6 +5,7 @@
 #include "commands.h"
 
 #include "cli_input.h"
+#include "cli_map.h"
 
 #include "Nrv_geobasics.h"
 #include "Nrv_geomap.h"
@@ -53,33 +54,6 @@ std::optional<TCalibModel> FindModel(const std::string& Name) {
         if (CalibModelNames[i] == lower && i != cmUndefined)
             return static_cast<TCalibModel>(i);
     return std::nullopt;
-}
-
-// A headless control that paints nothing and finds a calibration's image
-// beside the calibration file when the name it holds is relative.
-std::unique_ptr<TGeoMap> MakeMap(const std::string& BesideFile) {
-    auto map = std::make_unique<TGeoMap>(nullptr);
-    map->SetSuppressPaint(true);
-    const std::string folder = ExtractFilePath(BesideFile);
-    map->OnMapImageRequest = [folder](TObject*, std::string& FileName) {
-        if (!FileName.empty() && FileName[0] != '/' && !FileExists(FileName) &&
-            FileExists(folder + FileName))
-            FileName = folder + FileName;
-    };
-    return map;
-}
-
-// Loads section Id ('' for the first) of File into Map; an error text on failure.
-std::string LoadCalibration(TGeoMap& Map, const std::string& File, const std::string& Id) {
-    if (!FileExists(File))
-        return "cannot open '" + File + "'";
-    TCalibData probe;
-    TCalibModel model = cmUndefined;
-    if (!ParseCalibData(File, Id, probe, model))
-        return Id.empty() ? "no calibration in '" + File + "'"
-                          : "no calibration '" + Id + "' in '" + File + "'";
-    Map.LoadCalDataFromXML(File, Id);
-    return {};
 }
 
 std::string Coords(double Lat, double Long) {

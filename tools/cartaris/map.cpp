@@ -1,18 +1,23 @@
-// `cartaris map`: generated maps. `map new` writes an empty calibrated map
-// of a latitude/longitude box, as the map control generates it, and draws
-// the borders, rivers, lakes and towns of a geographic database on it.
+// `cartaris map`: generated maps and printing. `map new` writes an empty
+// calibrated map of a latitude/longitude box, as the map control generates
+// it, and draws the borders, rivers, lakes and towns of a geographic database
+// on it. `map print` prints a calibrated map with its layers to a PDF file
+// through the headless printer.
 #include "commands.h"
 
 #include "cli_input.h"
+#include "cli_map.h"
 #include "db_common.h"
 
 #include "Nrv_filesys.h"
 #include "Nrv_geomap.h"
 #include "Nrv_math1.h"
 #include "Plt_files.h"
+#include "Plt_printer.h"
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -211,10 +216,94 @@ int RunMapNew(const MapNewOptions& O) {
     return 1;
 }
 
+struct MapPrintOptions {
+    std::string Calib;
+    std::string Id;
+    std::string Pdf;
+    std::string Scale = "fit";
+    std::string Paper = "A4";
+    bool Landscape = false;
+    int64_t Dpi = 300;
+    std::string Graticule = "none";
+    std::string Landmarks;
+};
+
+struct Paper {
+    const char* Name;
+    double WidthMM, HeightMM;
+};
+constexpr std::array<Paper, 3> kPapers = {{
+    {"A4", 210, 297},
+    {"A3", 297, 420},
+    {"letter", 215.9, 279.4},
+}};
+
+// The scale's percentage (printer pixels per 100 map-image pixels); 0 for "fit".
+int32_t ParseScale(const std::string& Text) {
+    if (Text == "fit")
+        return 0;
+    const std::optional<double> v = ParseNumber(Text);
+    if (!v || *v != std::floor(*v) || *v < 1 || *v > 100000)
+        throw MapError("--scale \"" + Text + "\" is neither fit nor a percentage 1..100000");
+    return static_cast<int32_t>(*v);
+}
+
+int RunMapPrint(const MapPrintOptions& O) {
+    constexpr const char* cmd = "cartaris map print: ";
+    TPdfPrinter& printer = DefaultPrinter();
+    try {
+        const int32_t scale = ParseScale(O.Scale);
+        const Paper* paper = nullptr;
+        for (const Paper& p : kPapers)
+            if (LowerCase(p.Name) == LowerCase(O.Paper))
+                paper = &p;
+        if (paper == nullptr)
+            throw MapError("--paper \"" + O.Paper + "\" is not A4, A3 or letter");
+        if (O.Dpi < 1 || O.Dpi > 9600)
+            throw MapError("--dpi " + std::to_string(O.Dpi) + " is outside 1..9600");
+        const std::optional<TShowGrat> graticule = ParseGraticule(O.Graticule);
+        if (!graticule)
+            throw MapError("--graticule \"" + O.Graticule + "\" is not one of " + kGraticuleNames);
+
+        auto map = MakeMap(O.Calib);
+        if (const std::string err = LoadCalibratedMap(*map, O.Calib, O.Id); !err.empty())
+            throw MapError(err);
+        // The control is the whole map at magnification 1: a print scale
+        // per control pixel is one per map-image pixel.
+        map->SetBounds(0, 0, map->MapImgWidth(), map->MapImgHeight());
+        map->SetShowGrat(*graticule);
+        if (!O.Landmarks.empty()) {
+            if (!FileExists(O.Landmarks))
+                throw MapError("cannot open '" + O.Landmarks + "'");
+            if (!map->LoadLandMarks(O.Landmarks, ""))
+                throw MapError("no landmark set in '" + O.Landmarks + "'");
+        }
+
+        printer.SetFileName(O.Pdf);
+        printer.SetPaperSizeMM(paper->WidthMM, paper->HeightMM);
+        printer.SetOrientation(O.Landscape ? poLandscape : poPortrait);
+        printer.SetResolution(static_cast<int32_t>(O.Dpi));
+        printer.SetTitle(StripPath(StripExtension(O.Calib)));
+        const double f =
+            scale > 0 ? scale / 100.0
+                      : std::min(static_cast<double>(printer.PageWidth()) / map->MapImgWidth(),
+                                 static_cast<double>(printer.PageHeight()) / map->MapImgHeight());
+        map->PrintIt(f);
+        std::cout << O.Pdf << "  1 page " << paper->Name << (O.Landscape ? " landscape" : "")
+                  << ", " << printer.PageWidth() << " x " << printer.PageHeight() << " at " << O.Dpi
+                  << " dpi; map " << map->MapImgWidth() << " x " << map->MapImgHeight() << " at "
+                  << Fixed(100 * f, 1) << "%\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << cmd << e.what() << '\n';
+    }
+    return 1;
+}
+
 } // namespace
 
 void AddMapCommands(CLI::App& App, int& ExitCode) {
-    auto* group = App.add_subcommand("map", "Generated maps");
+    auto* group = App.add_subcommand("map", "Generated maps and printing");
     group->require_subcommand(1);
     auto o = std::make_shared<MapNewOptions>();
 
@@ -240,6 +329,24 @@ void AddMapCommands(CLI::App& App, int& ExitCode) {
                        "Draw the borders, rivers, lakes, towns and cities of this database "
                        "(base path, e.g. data/database/world)");
     create->callback([o, &ExitCode] { ExitCode = RunMapNew(*o); });
+
+    auto p = std::make_shared<MapPrintOptions>();
+    auto* print = group->add_subcommand(
+        "print", "Print a calibrated map with its layers on one page of a PDF file, centred; "
+                 "a failure leaves no file (and an existing one as it was)");
+    print->add_option("calib", p->Calib, "Calibration file (its map image beside it)")->required();
+    print->add_option("--id", p->Id, "Calibration section (default: the first)");
+    print->add_option("--pdf", p->Pdf, "PDF file to write (replaced when it exists)")->required();
+    print->add_option("--scale", p->Scale,
+                      "fit (the whole map as large as the page allows) or a percentage: "
+                      "printer pixels per 100 map-image pixels (default fit)");
+    print->add_option("--paper", p->Paper, "A4, A3 or letter (default A4)");
+    print->add_flag("--landscape", p->Landscape, "Turn the paper");
+    print->add_option("--dpi", p->Dpi, "Printer resolution, 1..9600 (default 300)");
+    print->add_option("--graticule", p->Graticule,
+                      std::string(kGraticuleNames) + " (default none)");
+    print->add_option("--landmarks", p->Landmarks, "Landmark file (its first set)");
+    print->callback([p, &ExitCode] { ExitCode = RunMapPrint(*p); });
 }
 
 } // namespace cartaris::cli

@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include "cli_input.h"
+#include "cli_map.h"
 
 #include "Nrv_geomap.h"
 #include "Plt_files.h"
@@ -45,15 +46,6 @@ struct RenderOptions {
     std::string Frame = "sunken";
 };
 
-constexpr std::array<std::pair<std::string_view, TShowGrat>, 6> kGraticules = {{
-    {"none", sgNone},
-    {"points", sgPoints},
-    {"lines", sgLines},
-    {"all", sgPointsAndLines},
-    {"utm", sgUTMGrid},
-    {"points-utm", sgPointsAndUTMGrid},
-}};
-
 constexpr std::array<std::pair<std::string_view, TFrameStyle>, 5> kFrames = {{
     {"none", frsNone},
     {"sunken", frsSunken},
@@ -94,9 +86,9 @@ std::string Compose(TGeoMap& Map, const RenderOptions& o) {
     if (!size || !IsInt32(size->first, 1) || !IsInt32(size->second, 1) ||
         size->first * size->second > 268435456.0)
         return "bad size '" + o.Size + "' (WIDTHxHEIGHT, at most 268435456 pixels)";
-    const auto graticule = Lookup(kGraticules, o.Graticule);
+    const auto graticule = ParseGraticule(o.Graticule);
     if (!graticule)
-        return "bad graticule '" + o.Graticule + "' (none, points, lines, all, utm, points-utm)";
+        return "bad graticule '" + o.Graticule + "' (" + kGraticuleNames + ")";
     const auto frame = Lookup(kFrames, o.Frame);
     if (!frame)
         return "bad frame '" + o.Frame + "' (none, sunken, raised, flat, double)";
@@ -122,16 +114,8 @@ std::string Compose(TGeoMap& Map, const RenderOptions& o) {
     }
 
     Map.SetBounds(0, 0, static_cast<int32_t>(size->first), static_cast<int32_t>(size->second));
-    if (!FileExists(o.Calib))
-        return "cannot open '" + o.Calib + "'";
-    TCalibData probe;
-    TCalibModel model = cmUndefined;
-    if (!ParseCalibData(o.Calib, o.Id, probe, model))
-        return o.Id.empty() ? "no calibration in '" + o.Calib + "'"
-                            : "no calibration '" + o.Id + "' in '" + o.Calib + "'";
-    Map.LoadCalDataFromXML(o.Calib, o.Id);
-    if (Map.MapImgWidth() <= 0)
-        return "map image '" + Map.CalibData().MapFName + "' of '" + o.Calib + "' not found";
+    if (std::string err = LoadCalibratedMap(Map, o.Calib, o.Id); !err.empty())
+        return err;
 
     if (o.Fit)
         Map.ZoomFitPage();
@@ -172,14 +156,7 @@ int RunRender(const RenderOptions& o) {
     const std::string cmd = "cartaris render: ";
     try {
         // Painting waits until everything is set: one composition, as the control shows it.
-        auto map = std::make_unique<TGeoMap>(nullptr);
-        map->SetSuppressPaint(true);
-        const std::string folder = ExtractFilePath(o.Calib);
-        map->OnMapImageRequest = [folder](TObject*, std::string& FileName) {
-            if (!FileName.empty() && FileName[0] != '/' && !FileExists(FileName) &&
-                FileExists(folder + FileName))
-                FileName = folder + FileName;
-        };
+        auto map = MakeMap(o.Calib);
         if (const std::string err = Compose(*map, o); !err.empty()) {
             std::cerr << cmd << err << '\n';
             return 1;
