@@ -351,8 +351,13 @@ public:
     /// quad model with too few points for its fit (biquadratic 6, the others
     /// 3) and cmUndefined draw nothing. Positions the calibration cannot
     /// place break a line instead of being joined to it, and a family of
-    /// lines denser than MaxGratLines is left out.
-    void DrawGraticuleLayer(TCanvas& Canvas) const;
+    /// lines denser than MaxGratLines is left out. ViewWidth and ViewHeight
+    /// are the extent of the picture in control pixels (an export can be
+    /// larger than the control); the first form takes the control's size.
+    void DrawGraticuleLayer(TCanvas& Canvas) const {
+        DrawGraticuleLayer(Canvas, Width(), Height());
+    }
+    void DrawGraticuleLayer(TCanvas& Canvas, int32_t ViewWidth, int32_t ViewHeight) const;
 
     // --- Calibration files ---------------------------------------------------
 

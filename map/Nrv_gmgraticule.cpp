@@ -349,7 +349,7 @@ int32_t GratSegments(TCalibModel Model) noexcept {
 
 } // namespace
 
-void TGeoMap::DrawGraticuleLayer(TCanvas& Canvas) const {
+void TGeoMap::DrawGraticuleLayer(TCanvas& Canvas, int32_t ViewWidth, int32_t ViewHeight) const {
     const TCalibData& cal = FCalib.FCalibData;
     const TCalibModel model = FCalib.FCalibModel;
     const int32_t numQuads = std::clamp(cal.NumCalQuads, 0, gmMaxCalQuads);
@@ -375,7 +375,7 @@ void TGeoMap::DrawGraticuleLayer(TCanvas& Canvas) const {
                 pen.SetColor(lineColor);
                 const bool parallel = line.LineType == gtlParallel;
                 TraceCalibLine(Canvas, line, parallel ? tl.X : tl.Y,
-                               (parallel ? Width() : Height()) / FView.FMagnify, imageToControl,
+                               (parallel ? ViewWidth : ViewHeight) / FView.FMagnify, imageToControl,
                                buffer);
             }
             if (parts.Markers)

@@ -171,8 +171,8 @@ void TGeoMap::PaintBeforeRenderHook(TBitmap& Target, const TMapView&) {
         OnBeforeRenderData(this, Target.Canvas());
 }
 
-void TGeoMap::PaintGraticule(TBitmap& Target, const TMapView&) {
-    DrawGraticuleLayer(Target.Canvas());
+void TGeoMap::PaintGraticule(TBitmap& Target, const TMapView& View) {
+    DrawGraticuleLayer(Target.Canvas(), View.Width, View.Height);
 }
 
 double TGeoMap::LandMarkSampleFraction(const TMapView& View) const noexcept {
