@@ -767,9 +767,9 @@ void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
 }
 
 void TCanvas::TextOut(int32_t X, int32_t Y, std::string_view Utf8) {
-    detail::DrawText(*FBitmap, ClipRect(), FFont, X, Y, Utf8, FBrush.Style() == bsSolid,
-                     FBrush.Color());
-    MoveTo(Sat(int64_t{X} + detail::TextExtent(FFont, Utf8).cx), Y);
+    const int32_t width = detail::DrawText(*FBitmap, ClipRect(), FFont, X, Y, Utf8,
+                                           FBrush.Style() == bsSolid, FBrush.Color());
+    MoveTo(Sat(int64_t{X} + width), Y);
     Changed();
 }
 
