@@ -71,7 +71,8 @@ void DrawLandMarkCaption(TCanvas& Canvas, const TPoint& APoint, const TLMTextPro
     }
     const std::string text = Caption.Text.str();
     TPoint origin;
-    if (CaptionTextOrigin(APoint, Caption, Canvas.TextWidth(text), Canvas.TextHeight(text), origin))
+    const TSize extent = Canvas.TextExtent(text);
+    if (CaptionTextOrigin(APoint, Caption, extent.cx, extent.cy, origin))
         Canvas.TextOut(origin.X, origin.Y, text);
 }
 

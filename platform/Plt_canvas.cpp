@@ -25,6 +25,14 @@ i128 FloorDiv(i128 a, i128 b) { // b > 0
     return q;
 }
 
+// The same for products that fit 64 bits, without the wide division.
+int64_t FloorDiv64(int64_t a, int64_t b) { // b > 0
+    int64_t q = a / b;
+    if (a % b != 0 && a < 0)
+        --q;
+    return q;
+}
+
 // The pen mode on 24 colour bits; the top byte stays 0xFF.
 inline uint32_t Rop2(TPenMode Mode, uint32_t P, uint32_t D) noexcept {
     uint32_t r;
@@ -270,9 +278,21 @@ void PaintRect(const TTarget& T, TRect R, uint32_t P, TPenMode Mode) {
 class TMask {
 public:
     TMask(const TRect& Window) : FR(Window) {
-        if (!IsEmpty(FR))
-            FM.assign(std::size_t(FR.Width()) * std::size_t(FR.Height()), 0);
+        if (IsEmpty(FR))
+            return;
+        // Landmark symbols and other small shapes fit the inline buffer and
+        // cost no allocation.
+        const std::size_t n = std::size_t(FR.Width()) * std::size_t(FR.Height());
+        if (n <= FLocal.size()) {
+            FM = FLocal.data();
+        } else {
+            FHeap.resize(n);
+            FM = FHeap.data();
+        }
+        std::fill_n(FM, n, uint8_t{0});
     }
+    TMask(const TMask&) = delete;
+    TMask& operator=(const TMask&) = delete;
     const TRect& Window() const { return FR; }
     bool Inside(int32_t x, int32_t y) const {
         return x >= FR.Left && x < FR.Right && y >= FR.Top && y < FR.Bottom;
@@ -308,7 +328,9 @@ public:
 
 private:
     TRect FR;
-    std::vector<uint8_t> FM;
+    uint8_t* FM = nullptr;
+    std::array<uint8_t, 1024> FLocal;
+    std::vector<uint8_t> FHeap;
 };
 
 // Saturating int32 arithmetic for rectangles built from extreme coordinates.
@@ -623,9 +645,13 @@ void TCanvas::Polygon(std::span<const TPoint> Points) {
         // Alternate fill on the lattice points: an edge counts on row y when
         // min(y0, y1) <= y < max(y0, y1); on a row, x is inside from the
         // ceiling of one crossing up to (excluding) the ceiling of the next.
-        std::vector<int64_t> xs;
+        // At most one crossing per edge: a few on the stack for the usual
+        // small polygon.
+        std::array<int64_t, 16> local;
+        std::vector<int64_t> heap(np > local.size() ? np : 0);
+        int64_t* const xs = np > local.size() ? heap.data() : local.data();
         for (int32_t y = box.Top; y < box.Bottom; ++y) {
-            xs.clear();
+            std::size_t nx = 0;
             for (std::size_t k = 0; k < np; ++k) {
                 const TPoint& a = Points[k];
                 const TPoint& b = Points[(k + 1) % np];
@@ -637,12 +663,15 @@ void TCanvas::Polygon(std::span<const TPoint> Points) {
                 if (y < lo.Y || y >= hi.Y)
                     continue;
                 // x = lo.X + (y - lo.Y) * (hi.X - lo.X) / (hi.Y - lo.Y), rounded up.
-                const i128 num = i128{int64_t{y} - lo.Y} * (int64_t{hi.X} - lo.X);
+                const int64_t dy = int64_t{y} - lo.Y, dx = int64_t{hi.X} - lo.X;
                 const int64_t den = int64_t{hi.Y} - lo.Y;
-                xs.push_back(lo.X - static_cast<int64_t>(FloorDiv(-num, den)));
+                constexpr int64_t small = int64_t{1} << 31;
+                xs[nx++] = dy < small && dx > -small && dx < small
+                               ? lo.X - FloorDiv64(-dy * dx, den)
+                               : lo.X - static_cast<int64_t>(FloorDiv(-i128{dy} * dx, den));
             }
-            std::sort(xs.begin(), xs.end());
-            for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+            std::sort(xs, xs + nx);
+            for (std::size_t k = 0; k + 1 < nx; k += 2) {
                 const int64_t x0 = std::max<int64_t>(xs[k], box.Left);
                 const int64_t x1 = std::min<int64_t>(xs[k + 1], box.Right);
                 for (int64_t x = x0; x < x1; ++x)
@@ -767,9 +796,9 @@ void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
 }
 
 void TCanvas::TextOut(int32_t X, int32_t Y, std::string_view Utf8) {
-    detail::DrawText(*FBitmap, ClipRect(), FFont, X, Y, Utf8, FBrush.Style() == bsSolid,
-                     FBrush.Color());
-    MoveTo(Sat(int64_t{X} + detail::TextExtent(FFont, Utf8).cx), Y);
+    const int32_t width = detail::DrawText(*FBitmap, ClipRect(), FFont, X, Y, Utf8,
+                                           FBrush.Style() == bsSolid, FBrush.Color());
+    MoveTo(Sat(int64_t{X} + width), Y);
     Changed();
 }
 

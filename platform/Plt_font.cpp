@@ -24,6 +24,11 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define CARTARIS_TEXT_SSE2 1
+#endif
+
 namespace cartaris::detail {
 
 namespace {
@@ -128,10 +133,15 @@ public:
     std::array<TCharInfo, 128> Ascii{};
     std::unordered_map<char32_t, TCharInfo> Chars;
     std::unordered_map<uint32_t, TGlyph> Glyphs; // code point << 8 | phase y << 4 | phase x
+    // The glyphs of ASCII characters by code point and phase, pointing into
+    // Glyphs (whose elements stay put), so that captions skip the hashing.
+    std::vector<const TGlyph*> AsciiGlyphs;
     std::size_t Bytes = 0;
 
     const TCharInfo& Char(char32_t c);
     const TGlyph& Glyph(char32_t c, int phx, int phy);
+    /// Forgets every character and glyph.
+    void DropGlyphs() noexcept;
 
 private:
     void Render(const TCharInfo& ci, int phx, int phy, TGlyph& g);
@@ -150,6 +160,11 @@ struct TEngine {
     std::map<std::string, TResolved> Resolved; // lower-case name + style
     using TKey = std::tuple<TFaceFile*, int32_t, int32_t, bool, bool, int32_t>;
     std::map<TKey, TFontInstancePtr> Instances;
+    // The last faces fonts asked for, so that a font switched back and forth
+    // (a map's captions, every few of them turned) finds its face again
+    // without resolving its name.
+    std::array<std::pair<TFontRequest, std::shared_ptr<const TFontFace>>, 8> RecentFaces;
+    std::size_t NextRecent = 0;
     uint64_t Hits = 0, Misses = 0;
     std::size_t Bytes = 0;
 
@@ -346,11 +361,8 @@ int32_t EmOf(const TFontRequest& rq, FT_Face face) {
 
 void TrimCache(TEngine& e) {
     if (e.Bytes > kMaxCacheBytes) {
-        for (auto& [k, fi] : e.Instances) {
-            fi->Glyphs.clear();
-            fi->Chars.clear();
-            fi->Bytes = 0;
-        }
+        for (auto& [k, fi] : e.Instances)
+            fi->DropGlyphs();
         e.Bytes = 0;
     }
     if (e.Instances.size() > kMaxInstances) {
@@ -403,10 +415,30 @@ const TCharInfo& TFontInstance::Char(char32_t c) {
     return *ci;
 }
 
+void TFontInstance::DropGlyphs() noexcept {
+    Glyphs.clear();
+    Chars.clear();
+    AsciiGlyphs.clear();
+    Bytes = 0;
+}
+
 const TGlyph& TFontInstance::Glyph(char32_t c, int phx, int phy) {
     TEngine& e = Engine();
+    const TGlyph** ascii = nullptr;
+    if (c < 128) {
+        if (AsciiGlyphs.empty())
+            AsciiGlyphs.assign(std::size_t{128} * kPhases * kPhases, nullptr);
+        ascii = &AsciiGlyphs[(c * kPhases + static_cast<uint32_t>(phy)) * kPhases +
+                             static_cast<uint32_t>(phx)];
+        if (*ascii) {
+            ++e.Hits;
+            return **ascii;
+        }
+    }
     const uint32_t key = (static_cast<uint32_t>(c) << 8) | static_cast<uint32_t>(phy << 4 | phx);
     auto [it, fresh] = Glyphs.try_emplace(key);
+    if (ascii)
+        *ascii = &it->second;
     if (!fresh) {
         ++e.Hits;
         return it->second;
@@ -591,15 +623,55 @@ void FillQuad(const TTextTarget& t, const TClip& c, const std::array<double, 8>&
     }
 }
 
+#if CARTARIS_TEXT_SSE2
+// Four pixels of Blend at once, exactly: per channel (s a' + d (256 - a')) >> 8
+// with a' = a + a / 128, which gives s for a = 255; pixels without coverage
+// keep every bit, as the scalar loop leaves them alone.
+inline void Blend4(uint32_t* dst, const uint8_t* cov, __m128i src16) {
+    uint32_t c;
+    std::memcpy(&c, cov, 4);
+    if (c == 0)
+        return;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero);
+    a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+    const __m128i keep = _mm_cmpeq_epi32(_mm_unpacklo_epi16(a, zero), zero);
+    const __m128i aa = _mm_unpacklo_epi16(a, a);
+    const __m128i alo = _mm_unpacklo_epi32(aa, aa), ahi = _mm_unpackhi_epi32(aa, aa);
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+    const __m128i rlo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(src16, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))),
+        8);
+    const __m128i rhi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(src16, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))),
+        8);
+    const __m128i r =
+        _mm_or_si128(_mm_packus_epi16(rlo, rhi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r)));
+}
+#endif
+
 void BlitGlyph(const TTextTarget& t, const TClip& c, const TGlyph& g, int64_t ox, int64_t oy,
                uint32_t px) {
     const int64_t gx = ox + g.Left, gy = oy + g.Top;
     const int64_t x0 = std::max<int64_t>(gx, c.L), x1 = std::min<int64_t>(gx + g.Width, c.R);
     const int64_t y0 = std::max<int64_t>(gy, c.T), y1 = std::min<int64_t>(gy + g.Height, c.B);
+#if CARTARIS_TEXT_SSE2
+    const __m128i src16 =
+        _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(px)), _mm_setzero_si128());
+#endif
     for (int64_t y = y0; y < y1; ++y) {
         const uint8_t* src = g.Coverage.data() + (y - gy) * g.Width + (x0 - gx);
         uint32_t* dst = t.Pixels + y * t.Stride + x0;
-        for (int64_t k = 0; k < x1 - x0; ++k) {
+        int64_t k = 0;
+#if CARTARIS_TEXT_SSE2
+        for (; k + 4 <= x1 - x0; k += 4)
+            Blend4(dst + k, src + k, src16);
+#endif
+        for (; k < x1 - x0; ++k) {
             const uint32_t a = src[k];
             if (a == 255)
                 dst[k] = px;
@@ -693,11 +765,8 @@ TGlyphCacheStats GlyphCacheStats() {
 void ClearGlyphCache() {
     TEngine& e = Engine();
     std::lock_guard lock(e.Lock);
-    for (auto& [k, fi] : e.Instances) {
-        fi->Glyphs.clear();
-        fi->Chars.clear();
-        fi->Bytes = 0;
-    }
+    for (auto& [k, fi] : e.Instances)
+        fi->DropGlyphs();
     std::erase_if(e.Instances, [](const auto& kv) { return kv.second.use_count() == 1; });
     e.Bytes = 0;
     e.Hits = e.Misses = 0;
@@ -876,6 +945,19 @@ namespace detail {
 
 namespace {
 
+std::shared_ptr<const TFontFace> FaceFor(const TFontRequest& Request) {
+    TEngine& e = Engine();
+    std::lock_guard lock(e.Lock);
+    for (const auto& [rq, face] : e.RecentFaces)
+        if (face && rq == Request)
+            return face;
+    auto face = std::make_shared<TFontFace>();
+    face->Instance = AcquireFont(Request);
+    e.RecentFaces[e.NextRecent] = {Request, face};
+    e.NextRecent = (e.NextRecent + 1) % e.RecentFaces.size();
+    return face;
+}
+
 // The font's instance, from its cache or acquired (and cached) now.
 TFontInstance* InstanceOf(const TFont& Font) {
     auto& cache = Font.FaceCache();
@@ -883,25 +965,27 @@ TFontInstance* InstanceOf(const TFont& Font) {
         TFontRequest rq;
         rq.Face = Font.Name();
         rq.Height = Font.Height();
-        const HFONT h = Font.Handle();
-        rq.Weight = h->lfWeight > 0 ? h->lfWeight : kFwNormal;
-        rq.Italic = h->lfItalic != 0;
+        // The style mirrors the description's weight and slant (SetHandle
+        // keeps them in step), and only bold or not matters to the engine:
+        // no description needs to be made here.
+        rq.Weight = Font.Style().Contains(fsBold) ? kFwBold : kFwNormal;
+        rq.Italic = Font.Style().Contains(fsItalic);
         rq.FixedPitch = Font.Pitch() == fpFixed;
         rq.Escapement = Font.Orientation();
-        auto face = std::make_shared<TFontFace>();
-        face->Instance = AcquireFont(rq);
-        cache = std::move(face);
+        cache = FaceFor(rq);
     }
     return cache->Instance.get();
 }
 
 } // namespace
 
-void DrawText(TBitmap& Bitmap, const TRect& Clip, const TFont& Font, int32_t X, int32_t Y,
-              std::string_view Utf8, bool Opaque, TColor Background) {
+int32_t DrawText(TBitmap& Bitmap, const TRect& Clip, const TFont& Font, int32_t X, int32_t Y,
+                 std::string_view Utf8, bool Opaque, TColor Background) {
     TFontInstance* fi = InstanceOf(Font);
-    if (!fi || Bitmap.Empty())
-        return;
+    if (!fi)
+        return 0;
+    if (Bitmap.Empty())
+        return TextAdvance(*fi, Utf8);
     TTextTarget t;
     t.Pixels = Bitmap.Bits();
     t.Width = Bitmap.Width();
@@ -914,7 +998,7 @@ void DrawText(TBitmap& Bitmap, const TRect& Clip, const TFont& Font, int32_t X, 
     p.BackPixel = ColorToPixel(Background);
     p.Underline = Font.Style().Contains(fsUnderline);
     p.StrikeOut = Font.Style().Contains(fsStrikeOut);
-    DrawText(t, *fi, X, Y, Utf8, p);
+    return DrawText(t, *fi, X, Y, Utf8, p);
 }
 
 TSize TextExtent(const TFont& Font, std::string_view Utf8) {

@@ -33,6 +33,7 @@ struct TFontRequest {
     /// Direction of the base line in tenths of a degree, counter-clockwise;
     /// any value, taken modulo 3600.
     int32_t Escapement = 0;
+    friend bool operator==(const TFontRequest&, const TFontRequest&) = default;
 };
 
 /// Vertical metrics of a font instance in pixels (at the instance's em).

@@ -388,9 +388,9 @@ namespace detail {
 /// box before rotation; the text turns about it by Font.Orientation(). With
 /// Opaque the rotated cell box is first filled with Background. Defined in
 /// Plt_font.cpp. Never throws for a missing face: the engine's fallback face
-/// is used.
-void DrawText(TBitmap& Bitmap, const TRect& Clip, const TFont& Font, int32_t X, int32_t Y,
-              std::string_view Utf8, bool Opaque, TColor Background);
+/// is used. Returns the text's width, as TextExtent.
+int32_t DrawText(TBitmap& Bitmap, const TRect& Clip, const TFont& Font, int32_t X, int32_t Y,
+                 std::string_view Utf8, bool Opaque, TColor Background);
 /// Width (advance, unrotated) and cell height of UTF-8 text in pixels;
 /// defined in Plt_font.cpp. The height does not depend on the text.
 TSize TextExtent(const TFont& Font, std::string_view Utf8);

@@ -318,6 +318,25 @@ TEST(CanvasShapes, PolygonAlternateFill) {
             ASSERT_EQ(c.Pixels(x, y), outer && !hole ? clBlue : clWhite) << x << "," << y;
         }
 
+    // More edges than the polygon keeps crossings for on the stack: a
+    // square with a vertex at every pixel of two sides fills as the plain one.
+    std::vector<TPoint> ring;
+    for (int32_t k = 0; k <= 10; ++k)
+        ring.push_back({10, k});
+    for (int32_t k = 10; k > 0; --k)
+        ring.push_back({0, k});
+    ring.push_back({0, 0});
+    TBitmap many(12, 12), plain(12, 12);
+    for (TBitmap* b : {&many, &plain}) {
+        b->Canvas().Pen().SetStyle(psClear);
+        b->Canvas().Brush().SetColor(clBlue);
+    }
+    many.Canvas().Polygon(ring);
+    plain.Canvas().Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ(many.Canvas().Pixels(x, y), plain.Canvas().Pixels(x, y)) << x << "," << y;
+
     // A bow tie: the two triangles filled, the outline as LineTo draws it.
     TBitmap t(12, 12);
     t.Canvas().Brush().SetColor(clBlue);

@@ -1,0 +1,631 @@
+// The whole map view: a 1920 x 1080 control showing a 2000 x 1500 map image
+// at magnification 1 under a biquadratic calibration, graticule lines and
+// markers, and 20000 visible landmarks cycling through circle, square,
+// triangle, cross and arrow at size 4-5, each with a 10-character caption at
+// 8 pt (every fourth turned by 30°). Ours goes through TGeoMap::Paint; the
+// peers draw the same scene into a picture of the control's size: Qt's
+// QPainter on a QImage (raster engine, no antialiasing) and cairo on an
+// image surface (antialiasing off), with the same image copy, the same
+// graticule polylines (taken from the calibration), the same symbol shapes,
+// caption texts, positions and rotations.
+// Cases: Render (full composition), Captions, Symbols (the landmark layers
+// alone), Render100k (100000 landmarks, the default threshold drawing 20000
+// of them) and Pan (magnification 0.5, the image cache built, no landmarks
+// nor graticule) against a memcpy of the view's bytes.
+// Named <case>/<implementation> for scripts/bench.sh.
+#include "Nrv_gmcontrol.h"
+#include "Nrv_gmsymbols.h"
+
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QPolygon>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace cartaris;
+
+constexpr int32_t W = 1920, H = 1080, ImgW = 2000, ImgH = 1500;
+constexpr TPoint ViewTopLeft{40, 210};
+constexpr int32_t CaptionDx = 7, CaptionDy = -6, FontPx = 11; // 8 pt at 96 dpi
+constexpr double GratStep = 0.1;
+constexpr TLandMarkElement Kinds[] = {lmCircle, lmSquare, lmTriangle, lmCross, lmArrowTo};
+constexpr double kPi = std::numbers::pi;
+
+// The conic map of bench_map.cpp, apex above the image (north up).
+constexpr double Ax = 1000, Ay = -6000, Kr = -0.0025, Dr = 66.5, Kt = -0.8, Dt = 10.0;
+double ConicLat(double x, double y) {
+    return Kr * std::hypot(x - Ax, y - Ay) + Dr;
+}
+double ConicLong(double x, double y) {
+    return Kt * std::atan((x - Ax) / (y - Ay)) + Dt;
+}
+
+uint64_t Next(uint64_t& s) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+}
+
+// One landmark as drawn: control pixel, symbol and caption.
+struct TMark {
+    TPoint P;
+    TSymbolProperties Symbol;
+    TLMTextProperties Caption;
+    std::string Text;
+};
+
+struct TScene {
+    std::unique_ptr<TGeoMap> Map;
+    std::vector<TMark> Marks;                   // the landmarks inside the view
+    std::vector<std::vector<QPoint>> GratLines; // control pixels
+    std::vector<QPoint> GratMarks;              // intersections
+    QImage Image;                               // the map image, for the peers
+};
+
+// A map image with some structure, so that copying it is not trivially
+// compressible by anything.
+const TBitmap& MapImage() {
+    static TBitmap image(ImgW, ImgH);
+    static const bool painted = [] {
+        uint32_t* px = image.Bits();
+        for (int32_t y = 0; y < ImgH; ++y)
+            for (int32_t x = 0; x < ImgW; ++x)
+                px[std::size_t(y) * ImgW + x] = uint32_t(x * 7 + y * 3) & 0xFFFFFFu;
+        return true;
+    }();
+    (void)painted;
+    return image;
+}
+
+// The scene with N landmarks spread over the view.
+std::unique_ptr<TScene> MakeScene(int32_t N) {
+    auto sc = std::make_unique<TScene>();
+    auto& map = sc->Map;
+    map = std::make_unique<TGeoMap>(nullptr);
+    map->SetSuppressPaint(true);
+    map->SetBounds(0, 0, W, H);
+    const TBitmap& image = MapImage();
+    map->SetMapBitMap(image);
+    sc->Image = QImage(reinterpret_cast<const uchar*>(image.Bits()), ImgW, ImgH, ImgW * 4,
+                       QImage::Format_RGB32)
+                    .copy();
+    TCalibData cal;
+    for (int32_t i = 0; i < 20; ++i)
+        for (int32_t j = 0; j < 10; ++j) {
+            const int32_t x = 50 + i * 100 + (j * 7) % 13, y = 40 + j * 150 + (i * 5) % 11;
+            cal.CalQuads[++cal.NumCalQuads] = {ConicLat(x, y), ConicLong(x, y), x, y};
+        }
+    map->SetCalibData(cal);
+    map->SetCalibModel(cmBiquadraticPn);
+    map->SetMagnification(1.0);
+    map->SetTopLeft(ViewTopLeft);
+    map->SetGratLineDist(GratStep);
+    map->SetShowGrat(sgPointsAndLines);
+
+    uint64_t s = 0x2545F4914F6CDD1Du;
+    for (int32_t i = 0; i < N; ++i) {
+        const double x = ViewTopLeft.X + 10 + double(Next(s) % (W - 20));
+        const double y = ViewTopLeft.Y + 10 + double(Next(s) % (H - 20));
+        TLandMark lm;
+        lm.Latitude = ConicLat(x, y);
+        lm.Longitude = ConicLong(x, y);
+        lm.SymbolProps = {Kinds[i % 5], 4 + i % 2, clBlack, clYellow, false, 30, 12};
+        char text[16];
+        std::snprintf(text, sizeof text, "Mark%06d", i % 1000000);
+        lm.Caption.Text = text;
+        lm.Caption.Size = 8;
+        lm.Caption.FontName = "Liberation Sans";
+        lm.Caption.FGColor = clNavy;
+        lm.Caption.Transparent = true;
+        lm.Caption.dx = CaptionDx;
+        lm.Caption.dy = CaptionDy;
+        lm.Caption.Direction = i % 4 == 3 ? 30 : 0;
+        map->AddLandMark(lm.Latitude, lm.Longitude, 0.0);
+        map->SetLandMarkData(map->NumLandMarks(), lm);
+        int32_t px = 0, py = 0;
+        if (!map->CalcPixelCoords(lm.Latitude, lm.Longitude, px, py))
+            continue;
+        const TPoint p = map->MapImageToControl(TPoint{px, py});
+        if (p.X > 0 && p.X < W && p.Y > 0 && p.Y < H)
+            sc->Marks.push_back({p, lm.SymbolProps, lm.Caption, text});
+    }
+
+    // Graticule polylines through the calibration: parallels and meridians
+    // every GratStep over the image, 64 points each.
+    const auto toControl = [&](double lat, double lon, QPoint& q) {
+        int32_t px = 0, py = 0;
+        if (!map->CalcPixelCoords(lat, lon, px, py))
+            return false;
+        const TPoint p = map->MapImageToControl(TPoint{px, py});
+        q = QPoint(p.X, p.Y);
+        return true;
+    };
+    const double latLo = ConicLat(0, ImgH), latHi = ConicLat(ImgW / 2.0, 0);
+    const double lonLo = ConicLong(0, 0), lonHi = ConicLong(ImgW, 0);
+    const double lat0 = std::ceil(latLo / GratStep) * GratStep;
+    const double lon0 = std::ceil(lonLo / GratStep) * GratStep;
+    for (double lat = lat0; lat <= latHi; lat += GratStep) {
+        std::vector<QPoint> line;
+        for (int32_t k = 0; k < 64; ++k) {
+            QPoint q;
+            if (toControl(lat, lonLo + (lonHi - lonLo) * k / 63, q))
+                line.push_back(q);
+        }
+        sc->GratLines.push_back(std::move(line));
+        for (double lon = lon0; lon <= lonHi; lon += GratStep) {
+            QPoint q;
+            if (toControl(lat, lon, q))
+                sc->GratMarks.push_back(q);
+        }
+    }
+    for (double lon = lon0; lon <= lonHi; lon += GratStep) {
+        std::vector<QPoint> line;
+        for (int32_t k = 0; k < 64; ++k) {
+            QPoint q;
+            if (toControl(latLo + (latHi - latLo) * k / 63, lon, q))
+                line.push_back(q);
+        }
+        sc->GratLines.push_back(std::move(line));
+    }
+    map->SetSuppressPaint(false);
+    return sc;
+}
+
+TScene& Scene() {
+    static const auto scene = MakeScene(20000);
+    return *scene;
+}
+
+void Counters(benchmark::State& State, std::size_t Marks) {
+    State.counters["landmarks"] = double(Marks);
+    State.SetItemsProcessed(int64_t(State.iterations()) * int64_t(Marks));
+}
+
+// ------------------------------------------------------------------- ours
+
+void RenderOurs(benchmark::State& State, TScene& Sc) {
+    for (auto _ : State) {
+        Sc.Map->Repaint();
+        benchmark::ClobberMemory();
+    }
+    Counters(State, Sc.Marks.size());
+}
+
+void Render_cartaris(benchmark::State& State) {
+    RenderOurs(State, Scene());
+}
+
+void Render100k_cartaris(benchmark::State& State) {
+    static const auto scene = MakeScene(100000);
+    RenderOurs(State, *scene);
+}
+
+void Captions_cartaris(benchmark::State& State) {
+    const TScene& sc = Scene();
+    TBitmap bmp(W, H);
+    TCanvas& c = bmp.Canvas();
+    for (auto _ : State) {
+        for (const TMark& m : sc.Marks)
+            DrawLandMarkCaption(c, m.P, m.Caption);
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+    Counters(State, sc.Marks.size());
+}
+
+void Symbols_cartaris(benchmark::State& State) {
+    const TScene& sc = Scene();
+    TBitmap bmp(W, H);
+    TCanvas& c = bmp.Canvas();
+    for (auto _ : State) {
+        for (const TMark& m : sc.Marks) {
+            const TSymbolProperties& s = m.Symbol;
+            DrawLandMarkSymbolOnCanvas(c, m.P.X, m.P.Y, s.Kind, s.FGColor, s.BGColor, s.Size,
+                                       s.Direction, s.Length, s.Transparent);
+        }
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+    Counters(State, sc.Marks.size());
+}
+
+// Panning at magnification 0.5: the scaled image is cached, so a paint is
+// one copy of the view; the pan alternates between two positions.
+void Pan_cartaris(benchmark::State& State) {
+    TGeoMap map(nullptr);
+    map.SetBounds(0, 0, W, H);
+    map.SetMapBitMap(MapImage());
+    map.SetMagnification(0.5);
+    map.SetConfinePan(false);
+    int32_t k = 0;
+    for (auto _ : State) {
+        map.SetTopLeft(TPoint{(k & 1) * 8, (k & 1) * 6}); // repaints
+        ++k;
+        benchmark::ClobberMemory();
+    }
+}
+
+void Pan_memcpy(benchmark::State& State) {
+    std::vector<uint32_t> from(std::size_t(W) * H, 0x123456u), to(from.size());
+    for (auto _ : State) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// ----------------------------------------------------------------- QPainter
+
+QColor Q(TColor C) {
+    return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
+}
+
+int At(double v) {
+    return int(std::lrint(v));
+}
+
+// The symbol shapes of DrawLandMarkSymbolOnCanvas with QPainter's primitives.
+void SymbolQt(QPainter& P, const TMark& M) {
+    const TSymbolProperties& sp = M.Symbol;
+    const int x = M.P.X, y = M.P.Y, S = sp.Size;
+    const QColor fg = Q(sp.FGColor), bg = Q(sp.BGColor);
+    const double t = sp.Direction * kPi / 180, b = 20 * kPi / 180;
+    switch (sp.Kind) {
+    case lmCross: {
+        QLine l[18];
+        int n = 0;
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j) {
+                l[n++] = QLine(x + S + i, y - S + j, x - S + i, y + S + j);
+                l[n++] = QLine(x - S + i, y - S + j, x + S + i, y + S + j);
+            }
+        P.setPen(bg);
+        P.drawLines(l, n);
+        P.setPen(fg);
+        const QLine f[2] = {QLine(x + S, y - S, x - S, y + S), QLine(x - S, y - S, x + S, y + S)};
+        P.drawLines(f, 2);
+        break;
+    }
+    case lmSquare:
+        P.setPen(fg);
+        P.setBrush(bg);
+        P.drawRect(QRect(x - S, y - S, 2 * S, 2 * S));
+        break;
+    case lmTriangle: {
+        const auto v = [&](double a) {
+            return QPoint(At(x + S * std::sin(a)), At(y - S * std::cos(a)));
+        };
+        const QPoint tri[3] = {v(t), v(t + 2 * kPi / 3), v(t - 2 * kPi / 3)};
+        P.setPen(fg);
+        P.setBrush(bg);
+        P.drawPolygon(tri, 3);
+        break;
+    }
+    case lmCircle:
+        P.setPen(fg);
+        P.setBrush(bg);
+        P.drawEllipse(QRect(x - S, y - S, 2 * S - 1, 2 * S - 1));
+        break;
+    default: { // lmArrowTo
+        const QPoint c(x, y), tip(At(x + sp.Length * std::sin(t)), At(y - sp.Length * std::cos(t)));
+        const auto barb = [&](double a) {
+            return QPoint(x + At(S * std::sin(a)), y + At(S * std::cos(a)) * -1);
+        };
+        P.setPen(fg);
+        P.setBrush(bg);
+        P.drawLine(tip, c);
+        const QPoint h[3] = {c, barb(t + b), barb(t - b)};
+        P.drawPolygon(h, 3);
+        break;
+    }
+    }
+}
+
+// Qt's fonts need an application; it runs on the offscreen platform.
+void EnsureQtApp() {
+    static int argc = 1;
+    static char name[] = "bench_map";
+    static char* argv[] = {name, nullptr};
+    static const auto app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }();
+}
+
+QFont CaptionFontQt() {
+    EnsureQtApp();
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(FontPx);
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+// Each caption as ours sets it: its own colour and turn.
+void CaptionsQt(QPainter& P, const TScene& Sc, const std::vector<QString>& Texts) {
+    const int ascent = P.fontMetrics().ascent();
+    for (std::size_t i = 0; i < Sc.Marks.size(); ++i) {
+        const TMark& m = Sc.Marks[i];
+        P.setPen(Q(m.Caption.FGColor));
+        const int x = m.P.X + m.Caption.dx, y = m.P.Y + m.Caption.dy;
+        if (m.Caption.Direction == 0) {
+            P.drawText(x, y + ascent, Texts[i]);
+        } else {
+            P.save();
+            P.translate(x, y);
+            P.rotate(-m.Caption.Direction);
+            P.drawText(0, ascent, Texts[i]);
+            P.restore();
+        }
+    }
+}
+
+std::vector<QString> QtTexts(const TScene& Sc) {
+    std::vector<QString> t;
+    for (const TMark& m : Sc.Marks)
+        t.push_back(QString::fromLatin1(m.Text.c_str()));
+    return t;
+}
+
+QPainter& BeginQt(QPainter& P, QImage& Img) {
+    P.begin(&Img);
+    P.setRenderHint(QPainter::Antialiasing, false);
+    P.setRenderHint(QPainter::TextAntialiasing, false);
+    P.setFont(CaptionFontQt());
+    return P;
+}
+
+void Render_qt(benchmark::State& State) {
+    const TScene& sc = Scene();
+    const auto texts = QtTexts(sc);
+    QImage img(W, H, QImage::Format_RGB32);
+    for (auto _ : State) {
+        QPainter p;
+        BeginQt(p, img);
+        p.drawImage(QPoint(0, 0), sc.Image, QRect(ViewTopLeft.X, ViewTopLeft.Y, W, H));
+        p.setPen(Q(0xFF0000));
+        for (const auto& line : sc.GratLines)
+            p.drawPolyline(line.data(), int(line.size()));
+        for (const QPoint& q : sc.GratMarks) {
+            p.drawLine(q.x() - 3, q.y(), q.x() + 3, q.y());
+            p.drawLine(q.x(), q.y() - 3, q.x(), q.y() + 3);
+        }
+        for (const TMark& m : sc.Marks)
+            SymbolQt(p, m);
+        CaptionsQt(p, sc, texts);
+        p.end();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    Counters(State, sc.Marks.size());
+}
+
+void Captions_qt(benchmark::State& State) {
+    const TScene& sc = Scene();
+    const auto texts = QtTexts(sc);
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p;
+    BeginQt(p, img);
+    for (auto _ : State)
+        CaptionsQt(p, sc, texts);
+    p.end();
+    benchmark::DoNotOptimize(img.constBits());
+    Counters(State, sc.Marks.size());
+}
+
+void Symbols_qt(benchmark::State& State) {
+    const TScene& sc = Scene();
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p;
+    BeginQt(p, img);
+    for (auto _ : State)
+        for (const TMark& m : sc.Marks)
+            SymbolQt(p, m);
+    p.end();
+    benchmark::DoNotOptimize(img.constBits());
+    Counters(State, sc.Marks.size());
+}
+
+// -------------------------------------------------------------------- cairo
+
+void Rgb(cairo_t* Cr, TColor C) {
+    cairo_set_source_rgb(Cr, (C & 0xFF) / 255.0, ((C >> 8) & 0xFF) / 255.0,
+                         ((C >> 16) & 0xFF) / 255.0);
+}
+
+void Poly(cairo_t* Cr, const QPoint* P, int N) {
+    cairo_move_to(Cr, P[0].x() + 0.5, P[0].y() + 0.5);
+    for (int i = 1; i < N; ++i)
+        cairo_line_to(Cr, P[i].x() + 0.5, P[i].y() + 0.5);
+}
+
+void FillStroke(cairo_t* Cr, const TSymbolProperties& S) {
+    Rgb(Cr, S.BGColor);
+    cairo_fill_preserve(Cr);
+    Rgb(Cr, S.FGColor);
+    cairo_stroke(Cr);
+}
+
+void SymbolCairo(cairo_t* Cr, const TMark& M) {
+    const TSymbolProperties& sp = M.Symbol;
+    const int x = M.P.X, y = M.P.Y, S = sp.Size;
+    const double t = sp.Direction * kPi / 180, b = 20 * kPi / 180;
+    switch (sp.Kind) {
+    case lmCross:
+        Rgb(Cr, sp.BGColor);
+        cairo_set_line_width(Cr, 3);
+        cairo_move_to(Cr, x + S + 0.5, y - S + 0.5);
+        cairo_line_to(Cr, x - S + 0.5, y + S + 0.5);
+        cairo_move_to(Cr, x - S + 0.5, y - S + 0.5);
+        cairo_line_to(Cr, x + S + 0.5, y + S + 0.5);
+        cairo_stroke_preserve(Cr);
+        cairo_set_line_width(Cr, 1);
+        Rgb(Cr, sp.FGColor);
+        cairo_stroke(Cr);
+        break;
+    case lmSquare:
+        cairo_rectangle(Cr, x - S + 0.5, y - S + 0.5, 2 * S, 2 * S);
+        FillStroke(Cr, sp);
+        break;
+    case lmTriangle: {
+        const auto v = [&](double a) {
+            return QPoint(At(x + S * std::sin(a)), At(y - S * std::cos(a)));
+        };
+        const QPoint tri[3] = {v(t), v(t + 2 * kPi / 3), v(t - 2 * kPi / 3)};
+        Poly(Cr, tri, 3);
+        cairo_close_path(Cr);
+        FillStroke(Cr, sp);
+        break;
+    }
+    case lmCircle:
+        cairo_new_sub_path(Cr);
+        cairo_arc(Cr, x, y, S - 0.5, 0, 2 * kPi);
+        FillStroke(Cr, sp);
+        break;
+    default: {
+        const QPoint line[2] = {
+            QPoint(At(x + sp.Length * std::sin(t)), At(y - sp.Length * std::cos(t))), QPoint(x, y)};
+        Rgb(Cr, sp.FGColor);
+        Poly(Cr, line, 2);
+        cairo_stroke(Cr);
+        const auto barb = [&](double a) {
+            return QPoint(x + At(S * std::sin(a)), y - At(S * std::cos(a)));
+        };
+        const QPoint h[3] = {QPoint(x, y), barb(t + b), barb(t - b)};
+        Poly(Cr, h, 3);
+        cairo_close_path(Cr);
+        FillStroke(Cr, sp);
+        break;
+    }
+    }
+}
+
+void CaptionsCairo(cairo_t* Cr, const TScene& Sc) {
+    cairo_font_extents_t fe;
+    cairo_font_extents(Cr, &fe);
+    for (const TMark& m : Sc.Marks) {
+        Rgb(Cr, m.Caption.FGColor);
+        const double x = m.P.X + m.Caption.dx, y = m.P.Y + m.Caption.dy;
+        if (m.Caption.Direction == 0) {
+            cairo_move_to(Cr, x, y + fe.ascent);
+            cairo_show_text(Cr, m.Text.c_str());
+        } else {
+            cairo_save(Cr);
+            cairo_translate(Cr, x, y);
+            cairo_rotate(Cr, -m.Caption.Direction * kPi / 180);
+            cairo_move_to(Cr, 0, fe.ascent);
+            cairo_show_text(Cr, m.Text.c_str());
+            cairo_restore(Cr);
+        }
+    }
+}
+
+struct TCairo {
+    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
+    cairo_t* Cr = cairo_create(Surface);
+    cairo_font_options_t* Options = cairo_font_options_create();
+    TCairo() {
+        cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_width(Cr, 1);
+        cairo_font_options_set_antialias(Options, CAIRO_ANTIALIAS_NONE);
+        cairo_set_font_options(Cr, Options);
+        cairo_select_font_face(Cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
+                               CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(Cr, FontPx);
+        cairo_set_source_rgb(Cr, 1, 1, 1);
+        cairo_paint(Cr);
+    }
+    ~TCairo() {
+        cairo_font_options_destroy(Options);
+        cairo_destroy(Cr);
+        cairo_surface_destroy(Surface);
+    }
+    TCairo(const TCairo&) = delete;
+    TCairo& operator=(const TCairo&) = delete;
+};
+
+void Render_cairo(benchmark::State& State) {
+    const TScene& sc = Scene();
+    TCairo c;
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        const_cast<uchar*>(sc.Image.constBits()), CAIRO_FORMAT_RGB24, ImgW, ImgH, ImgW * 4);
+    cairo_t* cr = c.Cr;
+    for (auto _ : State) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, image, -ViewTopLeft.X, -ViewTopLeft.Y);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        Rgb(cr, 0xFF0000);
+        for (const auto& line : sc.GratLines)
+            if (!line.empty())
+                Poly(cr, line.data(), int(line.size()));
+        for (const QPoint& q : sc.GratMarks) {
+            cairo_move_to(cr, q.x() - 3, q.y() + 0.5);
+            cairo_line_to(cr, q.x() + 4, q.y() + 0.5);
+            cairo_move_to(cr, q.x() + 0.5, q.y() - 3);
+            cairo_line_to(cr, q.x() + 0.5, q.y() + 4);
+        }
+        cairo_stroke(cr);
+        for (const TMark& m : sc.Marks)
+            SymbolCairo(cr, m);
+        CaptionsCairo(cr, sc);
+        cairo_surface_flush(c.Surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(c.Surface));
+    }
+    cairo_surface_destroy(image);
+    Counters(State, sc.Marks.size());
+}
+
+void Captions_cairo(benchmark::State& State) {
+    const TScene& sc = Scene();
+    TCairo c;
+    for (auto _ : State) {
+        CaptionsCairo(c.Cr, sc);
+        cairo_surface_flush(c.Surface);
+    }
+    Counters(State, sc.Marks.size());
+}
+
+void Symbols_cairo(benchmark::State& State) {
+    const TScene& sc = Scene();
+    TCairo c;
+    for (auto _ : State) {
+        for (const TMark& m : sc.Marks)
+            SymbolCairo(c.Cr, m);
+        cairo_surface_flush(c.Surface);
+    }
+    Counters(State, sc.Marks.size());
+}
+
+} // namespace
+
+#define RENDER_BENCH(Fn, Label) BENCHMARK(Fn)->Name(Label)->Unit(benchmark::kMillisecond)
+RENDER_BENCH(Render_cartaris, "Render/cartaris");
+RENDER_BENCH(Render_qt, "Render/qt");
+RENDER_BENCH(Render_cairo, "Render/cairo");
+RENDER_BENCH(Captions_cartaris, "Captions/cartaris");
+RENDER_BENCH(Captions_qt, "Captions/qt");
+RENDER_BENCH(Captions_cairo, "Captions/cairo");
+RENDER_BENCH(Symbols_cartaris, "Symbols/cartaris");
+RENDER_BENCH(Symbols_qt, "Symbols/qt");
+RENDER_BENCH(Symbols_cairo, "Symbols/cairo");
+RENDER_BENCH(Render100k_cartaris, "Render100k/cartaris");
+RENDER_BENCH(Render_cartaris, "Render20k/cartaris");
+RENDER_BENCH(Pan_cartaris, "Pan/cartaris");
+RENDER_BENCH(Pan_memcpy, "Pan/memcpy");
