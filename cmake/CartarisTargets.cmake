@@ -15,6 +15,11 @@
 # something links it. A program links either the shared or the static
 # copies, never both.
 set(CARTARIS_WARNINGS -Wall -Wextra -Wpedantic)
+# GCC 12 reports an overlapping memcpy for `"text" + std::string` once its
+# string code is inlined at -O2 and above: a false positive, gone in GCC 13.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND CARTARIS_WARNINGS -Wno-restrict)
+endif()
 
 # Installed programs find the libraries relative to themselves, so a tree
 # works from any prefix and when moved.

@@ -284,10 +284,8 @@ TLiveFiles LiveFiles(const std::string& Base) {
 std::string FreeFolderName(const std::string& Base, const std::string& Tag) {
     for (int n = 1;; ++n) {
         std::string name = Base + Tag;
-        if (n > 1) { // two appends: "-" + to_string trips GCC 12's -Wrestrict at -O3
-            name += '-';
-            name += std::to_string(n);
-        }
+        if (n > 1)
+            name += "-" + std::to_string(n);
         TSearchRec r;
         if (!FindFile(name, r))
             return name;
