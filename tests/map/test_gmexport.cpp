@@ -1,5 +1,6 @@
 // Export and printing of the map view: a view of its own composed onto a
 // bitmap, the printer's page (read back from the PDF) and the clipboard.
+#include "MapTestImage.h"
 #include "Nrv_geomap.h"
 #include "PdfReadback.h"
 #include "Plt_host.h"
@@ -25,20 +26,6 @@ constexpr int32_t kH = 150;
 
 uint32_t Pix(const TBitmap& B, int32_t X, int32_t Y) {
     return B.ScanLine(Y)[X] | 0xFF000000u;
-}
-
-// A smooth picture with a dark grid every 50 pixels: every pixel tells where
-// it came from.
-std::unique_ptr<TBitmap> TestImage(int32_t W, int32_t H) {
-    auto bmp = std::make_unique<TBitmap>(W, H);
-    for (int32_t y = 0; y < H; ++y) {
-        uint32_t* row = bmp->ScanLine(y);
-        for (int32_t x = 0; x < W; ++x) {
-            const uint32_t r = x * 255 / W, g = y * 255 / H, b = (x + y) % 2 ? 200 : 120;
-            row[x] = x % 50 == 0 || y % 50 == 0 ? 0xFF202020u : 0xFF000000u | r << 16 | g << 8 | b;
-        }
-    }
-    return bmp;
 }
 
 // A kW x kH control over a 400 x 300 image of 20°W..20°E, 15°N..15°S

@@ -5,6 +5,7 @@
 // The golden pictures in tests/fixtures/map/render/ are made by this test:
 // run it with CARTARIS_UPDATE_GOLDEN=1 to write them anew, then look at them.
 #include "GeoMapInspector.h"
+#include "MapTestImage.h"
 #include "Nrv_geomap.h"
 #include "Nrv_math1.h"
 #include "Plt_imagefiles.h"
@@ -33,20 +34,6 @@ constexpr int32_t kH = 150;
 
 TColor Pix(const TBitmap& B, int32_t X, int32_t Y) {
     return PixelToColor(B.ScanLine(Y)[X]);
-}
-
-// A smooth picture with a dark grid every 50 pixels: every pixel tells
-// where it came from.
-std::unique_ptr<TBitmap> TestImage(int32_t W, int32_t H) {
-    auto bmp = std::make_unique<TBitmap>(W, H);
-    for (int32_t y = 0; y < H; ++y) {
-        uint32_t* row = bmp->ScanLine(y);
-        for (int32_t x = 0; x < W; ++x) {
-            const uint32_t r = x * 255 / W, g = y * 255 / H, b = (x + y) % 2 ? 200 : 120;
-            row[x] = x % 50 == 0 || y % 50 == 0 ? 0xFF202020u : 0xFF000000u | r << 16 | g << 8 | b;
-        }
-    }
-    return bmp;
 }
 
 // A kW x kH control over a W x H image of 20°W..20°E, 15°N..15°S
