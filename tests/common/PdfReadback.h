@@ -3,6 +3,7 @@
 // Tests that need them start with REQUIRE_POPPLER().
 #pragma once
 
+#include "Plt_graphics.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -86,6 +88,23 @@ inline TRaster Render(const TempDir& Dir, const std::string& Pdf, int Page, int 
     r.Pixels.resize(static_cast<std::size_t>(r.Width) * r.Height);
     EXPECT_TRUE(png_image_finish_read(&image, nullptr, r.Pixels.data(), 0, nullptr));
     return r;
+}
+
+// Expects each page of Pdf rendered at Dpi to hold Expected's pixels exactly
+// in its top-left corner (a page may be a pixel larger by rounding).
+inline void ExpectPagesEqual(const TempDir& Dir, const std::string& Pdf, int Dpi,
+                             std::span<const TBitmap> Expected) {
+    for (int page = 1; page <= static_cast<int>(Expected.size()); ++page) {
+        const TRaster r = Render(Dir, Pdf, page, Dpi);
+        const TBitmap& e = Expected[static_cast<std::size_t>(page - 1)];
+        ASSERT_GE(r.Width, e.Width());
+        ASSERT_GE(r.Height, e.Height());
+        int wrong = 0;
+        for (int y = 0; y < e.Height(); ++y)
+            for (int x = 0; x < e.Width(); ++x)
+                wrong += r.At(x, y) != e.ScanLine(y)[x];
+        EXPECT_EQ(wrong, 0) << "page " << page;
+    }
 }
 
 // The names in a folder, to see that a job left no stray file.

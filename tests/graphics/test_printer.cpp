@@ -101,17 +101,7 @@ TEST(Printer, TwoPagePdfPrintsTheCanvasPixelsAtTheirPlaces) {
 
     // The rendering at the printer's resolution is the canvas pixel for pixel
     // (the new page started white: page 1's drawing is not on page 2).
-    for (int page = 1; page <= 2; ++page) {
-        const TRaster r = Render(dir, pdf, page, dpi);
-        const TBitmap& e = expected[page - 1];
-        ASSERT_GE(r.Width, e.Width());
-        ASSERT_GE(r.Height, e.Height());
-        int wrong = 0;
-        for (int y = 0; y < e.Height(); ++y)
-            for (int x = 0; x < e.Width(); ++x)
-                wrong += r.At(x, y) != e.ScanLine(y)[x];
-        EXPECT_EQ(wrong, 0) << "page " << page;
-    }
+    ExpectPagesEqual(dir, pdf, dpi, expected);
     const TRaster first = Render(dir, pdf, 1, dpi);
     EXPECT_EQ(first.At(Px(40, dpi), Px(40, dpi)), ColorToPixel(clRed));
     EXPECT_EQ(first.At(Px(140, dpi), Px(240, dpi)), ColorToPixel(clWhite));

@@ -74,17 +74,7 @@ TEST(QtPrinter, TwoPagePdfHoldsTheCanvasPixelsAtTheirPlaces) {
     }
     EXPECT_NE(RunTool("pdfinfo '" + pdf + "'").find("Through Qt"), std::string::npos);
 
-    for (int page = 1; page <= 2; ++page) {
-        const TRaster r = Render(dir, pdf, page, dpi);
-        const TBitmap& e = expected[page - 1];
-        ASSERT_GE(r.Width, e.Width());
-        ASSERT_GE(r.Height, e.Height());
-        int wrong = 0;
-        for (int y = 0; y < e.Height(); ++y)
-            for (int x = 0; x < e.Width(); ++x)
-                wrong += r.At(x, y) != e.ScanLine(y)[x];
-        EXPECT_EQ(wrong, 0) << "page " << page;
-    }
+    ExpectPagesEqual(dir, pdf, dpi, expected);
 }
 
 TEST(QtPrinter, AbortedJobLeavesAnExistingFileAlone) {
