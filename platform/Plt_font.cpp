@@ -5,6 +5,7 @@
 
 #include "Plt_graphics.h"
 #include "Plt_rtl.h"
+#include "Plt_simd.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -27,6 +28,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define CARTARIS_TEXT_SSE2 1
+#endif
+#if CARTARIS_X86_64
+#include <immintrin.h>
 #endif
 
 namespace cartaris::detail {
@@ -90,10 +94,14 @@ constexpr int32_t kDefaultEm = 11;
 constexpr std::size_t kMaxCacheBytes = std::size_t{64} << 20;
 constexpr std::size_t kMaxInstances = 256;
 
+constexpr std::size_t kCoverageSlack = 8;
+
 struct TGlyph {
     int32_t Left = 0, Top = 0; // offset of the first pixel from the pen origin, y down
     int32_t Width = 0, Height = 0;
-    std::vector<uint8_t> Coverage; // Width * Height, 0..255
+    // Width * Height, 0..255, then kCoverageSlack zeros: blending reads a
+    // row's coverage eight bytes at a time.
+    std::vector<uint8_t> Coverage;
 };
 
 struct TCharInfo {
@@ -489,7 +497,7 @@ void TFontInstance::Render(const TCharInfo& ci, int phx, int phy, TGlyph& g) {
     g.Top = -slot->bitmap_top;
     g.Width = static_cast<int32_t>(bm.width);
     g.Height = static_cast<int32_t>(bm.rows);
-    g.Coverage.resize(static_cast<std::size_t>(g.Width) * g.Height);
+    g.Coverage.resize(static_cast<std::size_t>(g.Width) * g.Height + kCoverageSlack);
     for (int32_t y = 0; y < g.Height; ++y) {
         const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
         std::memcpy(&g.Coverage[static_cast<std::size_t>(y) * g.Width], src, g.Width);
@@ -623,15 +631,30 @@ void FillQuad(const TTextTarget& t, const TClip& c, const std::array<double, 8>&
     }
 }
 
+// Coverage bytes k..k+n-1 of a row (n <= 8) as one word, the bytes beyond
+// the row zero; reading eight bytes stays inside the glyph's slack.
+inline uint64_t CoverageWord(const uint8_t* src, int64_t n) {
+    uint64_t c;
+    std::memcpy(&c, src, 8);
+    return n >= 8 ? c : c & ((uint64_t{1} << (8 * n)) - 1);
+}
+
+void BlendScalar(uint32_t* dst, uint64_t c, int64_t n, uint32_t px) {
+    for (int64_t k = 0; k < n; ++k, c >>= 8) {
+        const uint32_t a = static_cast<uint32_t>(c & 0xFF);
+        if (a == 255)
+            dst[k] = px;
+        else if (a != 0)
+            dst[k] = Blend(dst[k], px, a);
+    }
+}
+
+// Several pixels of Blend at once, exactly: per channel (s a' + d (256 - a'))
+// >> 8 with a' = a + a / 128, which gives s for a = 255; pixels without
+// coverage keep every bit, as the scalar loop leaves them alone (they are
+// read and written back unchanged).
 #if CARTARIS_TEXT_SSE2
-// Four pixels of Blend at once, exactly: per channel (s a' + d (256 - a')) >> 8
-// with a' = a + a / 128, which gives s for a = 255; pixels without coverage
-// keep every bit, as the scalar loop leaves them alone.
-inline void Blend4(uint32_t* dst, const uint8_t* cov, __m128i src16) {
-    uint32_t c;
-    std::memcpy(&c, cov, 4);
-    if (c == 0)
-        return;
+inline void Blend4(uint32_t* dst, uint32_t c, __m128i src16) {
     const __m128i zero = _mm_setzero_si128();
     __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero);
     a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
@@ -654,31 +677,89 @@ inline void Blend4(uint32_t* dst, const uint8_t* cov, __m128i src16) {
 }
 #endif
 
+#if CARTARIS_X86_64
+CARTARIS_TARGET_AVX2 inline void Blend8(uint32_t* dst, uint64_t c, __m256i src16) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c)));
+    const __m256i keep = _mm256_cmpeq_epi32(a, zero);
+    a = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7));
+    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    // Each 128-bit lane holds pixels 0-3 (4-7): the low unpacks take pixels
+    // 0, 1 (4, 5) and their alphas, the high ones 2, 3 (6, 7).
+    const __m256i alo = _mm256_unpacklo_epi32(a, a), ahi = _mm256_unpackhi_epi32(a, a);
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i rlo =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(src16, alo),
+                                           _mm256_mullo_epi16(dlo, _mm256_sub_epi16(full, alo))),
+                          8);
+    const __m256i rhi =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(src16, ahi),
+                                           _mm256_mullo_epi16(dhi, _mm256_sub_epi16(full, ahi))),
+                          8);
+    const __m256i r = _mm256_or_si256(_mm256_packus_epi16(rlo, rhi),
+                                      _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_or_si256(_mm256_and_si256(keep, d), _mm256_andnot_si256(keep, r)));
+}
+
+// Rows of at most 8 pixels (small text) take one step each.
+CARTARIS_TARGET_AVX2 void BlitRowsAvx2(uint32_t* dst, int64_t Stride, const uint8_t* src,
+                                       int64_t Pitch, int64_t n, int64_t Rows, int64_t Room,
+                                       uint32_t px) {
+    const __m256i src16 =
+        _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(px)), _mm256_setzero_si256());
+    for (int64_t y = 0; y < Rows; ++y, dst += Stride, src += Pitch)
+        for (int64_t k = 0; k < n; k += 8) {
+            const uint64_t c = CoverageWord(src + k, n - k);
+            if (c == 0)
+                continue;
+            if (k + 8 <= Room)
+                Blend8(dst + k, c, src16);
+            else
+                BlendScalar(dst + k, c, std::min<int64_t>(8, n - k), px);
+        }
+}
+#endif
+
+// Blends the glyph's coverage in colour px. Whole steps may read and write
+// back pixels beyond the glyph up to the bitmap's row end (Room), never
+// beyond it.
 void BlitGlyph(const TTextTarget& t, const TClip& c, const TGlyph& g, int64_t ox, int64_t oy,
                uint32_t px) {
     const int64_t gx = ox + g.Left, gy = oy + g.Top;
     const int64_t x0 = std::max<int64_t>(gx, c.L), x1 = std::min<int64_t>(gx + g.Width, c.R);
     const int64_t y0 = std::max<int64_t>(gy, c.T), y1 = std::min<int64_t>(gy + g.Height, c.B);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const uint8_t* src = g.Coverage.data() + (y0 - gy) * g.Width + (x0 - gx);
+    uint32_t* dst = t.Pixels + y0 * t.Stride + x0;
+    const int64_t n = x1 - x0, room = t.Width - x0;
+#if CARTARIS_X86_64
+    if (HasAvx2()) {
+        BlitRowsAvx2(dst, t.Stride, src, g.Width, n, y1 - y0, room, px);
+        return;
+    }
+#endif
 #if CARTARIS_TEXT_SSE2
     const __m128i src16 =
         _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(px)), _mm_setzero_si128());
 #endif
-    for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t* src = g.Coverage.data() + (y - gy) * g.Width + (x0 - gx);
-        uint32_t* dst = t.Pixels + y * t.Stride + x0;
-        int64_t k = 0;
+    for (int64_t y = y0; y < y1; ++y, dst += t.Stride, src += g.Width)
+        for (int64_t k = 0; k < n; k += 8) {
+            const uint64_t w = CoverageWord(src + k, n - k);
+            if (w == 0)
+                continue;
 #if CARTARIS_TEXT_SSE2
-        for (; k + 4 <= x1 - x0; k += 4)
-            Blend4(dst + k, src + k, src16);
+            if (k + 8 <= room) {
+                Blend4(dst + k, static_cast<uint32_t>(w), src16);
+                Blend4(dst + k + 4, static_cast<uint32_t>(w >> 32), src16);
+                continue;
+            }
 #endif
-        for (; k < x1 - x0; ++k) {
-            const uint32_t a = src[k];
-            if (a == 255)
-                dst[k] = px;
-            else if (a != 0)
-                dst[k] = Blend(dst[k], px, a);
+            BlendScalar(dst + k, w, std::min<int64_t>(8, n - k), px);
         }
-    }
 }
 
 // Corners of the band t0..t1 (measured down from the cell's top) of a text of

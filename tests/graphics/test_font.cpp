@@ -4,6 +4,7 @@
 #include "Plt_font.h"
 #include "Plt_graphics.h"
 #include "Plt_rtl.h"
+#include "Plt_simd.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,34 @@ TEST(FontDraw, CanvasClipRectIsHonoured) {
             }
         }
     EXPECT_NE(t.Px(25, 20), kWhite);
+}
+
+// The AVX2 blending and the portable one give the same bits: texts of every
+// width over a coloured background, running off the bitmap's right edge and
+// cut by a clip rectangle, turned and level.
+TEST(FontDraw, BlendingKernelsAgree) {
+    const bool was = detail::HasAvx2();
+    const auto draw = [was](bool Avx2) {
+        detail::SetAvx2Kernels(Avx2 && was);
+        TBitmap bmp(97, 80);
+        for (int32_t y = 0; y < bmp.Height(); ++y)
+            for (int32_t x = 0; x < bmp.Width(); ++x)
+                bmp.ScanLine(y)[x] = 0xFF000000u | uint32_t(x * 0x020301 + y * 0x010205);
+        TCanvas& c = bmp.Canvas();
+        c.Brush().SetStyle(bsClear);
+        c.Font().SetName("DejaVu Sans");
+        c.Font().SetColor(0x3080F0);
+        for (int32_t k = 0; k < 12; ++k) {
+            c.Font().SetSize(6 + 3 * k);
+            c.Font().SetOrientation(k % 3 == 2 ? 300 : 0);
+            if (k == 6)
+                c.SetClipRect(Rect(10, 5, 83, 71));
+            c.TextOut(60 - 9 * k, 6 * k - 10, "Wgj|Caption");
+        }
+        detail::SetAvx2Kernels(was);
+        return std::vector<uint32_t>(bmp.ScanLine(0), bmp.ScanLine(0) + 97 * 80);
+    };
+    EXPECT_EQ(draw(false), draw(true));
 }
 
 TEST(FontCache, GlyphsAreRenderedOnce) {
