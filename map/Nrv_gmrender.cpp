@@ -123,8 +123,39 @@ void TGeoMap::PaintEmptyMap(TBitmap& Target, const TMapView& View) {
     canvas.TextOut(10, 10, FDrawing.FEmptyMsg);
 }
 
+// The background only where the map image leaves the view uncovered: a
+// full fill would write the whole view twice on every pan. The image is
+// taken two pixels inside its edges, where the scaling certainly writes
+// (in the cache or straight from the image, the edges agree within a pixel).
 void TGeoMap::PaintBackground(TBitmap& Target, const TMapView& View) {
-    FillBackground(Target.Canvas(), FDrawing.FColorBakGnd, View.Width, View.Height);
+    const double mag = View.Magnify;
+    const TBitmap& image = *FImage.GrafBmp;
+    const auto inner = [mag](int32_t From, int32_t To, int32_t Size, bool Lo) -> int64_t {
+        const double v = (static_cast<double>(Lo ? 0 : Size) - From) * mag;
+        const double e = Lo ? std::ceil(v) + 2.0 : std::floor(v) - 2.0;
+        return static_cast<int64_t>(std::clamp(e, 0.0, static_cast<double>(To)));
+    };
+    int64_t l = 0, t = 0, r = 0, b = 0;
+    if (mag > 0.0 && image.Width() > 0 && image.Height() > 0) {
+        l = inner(View.TopLeft.X, View.Width, image.Width(), true);
+        r = inner(View.TopLeft.X, View.Width, image.Width(), false);
+        t = inner(View.TopLeft.Y, View.Height, image.Height(), true);
+        b = inner(View.TopLeft.Y, View.Height, image.Height(), false);
+    }
+    TCanvas& canvas = Target.Canvas();
+    if (l >= r || t >= b) {
+        FillBackground(canvas, FDrawing.FColorBakGnd, View.Width, View.Height);
+        return;
+    }
+    FillBackground(canvas, FDrawing.FColorBakGnd, View.Width, static_cast<int32_t>(t));
+    const auto fill = [&canvas](int64_t L, int64_t T, int64_t R, int64_t B) {
+        if (L < R && T < B)
+            canvas.Rectangle(static_cast<int32_t>(L), static_cast<int32_t>(T),
+                             static_cast<int32_t>(R), static_cast<int32_t>(B));
+    };
+    fill(0, b, View.Width, View.Height);
+    fill(0, t, l, b);
+    fill(r, t, View.Width, b);
 }
 
 // The visible part of the map image. Below CacheMagLimit the whole image is

@@ -146,6 +146,38 @@ TEST(RenderImageCache, AuxBitmapGrowsAndNeverShrinks) {
     EXPECT_EQ(map->Surface().Width(), 120);
 }
 
+// The background is filled only around the image: whatever the view, no
+// pixel of the previous composition may survive (poisoned here).
+TEST(RenderImageCache, EveryPixelIsImageOrBackground) {
+    constexpr uint32_t poison = 0xFF12AB34u; // not a colour of the test image
+    const struct {
+        double Mag, Limit;
+        TPoint TopLeft;
+    } views[] = {
+        {1.0, 1.0, {-37, -23}},   {1.0, 1.0, {250, 170}},    {0.5, 1.0, {-90, -11}},
+        {0.5, 1.0, {500, 330}},   {0.5, 0.4, {150, 100}},    {3.7, 1.0, {370, 280}},
+        {3.7, 1.0, {-20, -13}},   {0.013, 1.0, {-100, -50}}, {0.26, 0.2, {-333, -111}},
+        {1.0, 1.0, {5000, 5000}}, {2.0, 1.0, {-5000, 3}},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.Mag);
+        SCOPED_TRACE(v.TopLeft.X);
+        auto map = MakeMap(401, 303);
+        map->SetConfinePan(false);
+        map->SetCacheMagLimit(v.Limit);
+        map->SetMagnification(v.Mag);
+        map->SetTopLeft(v.TopLeft);
+        TBitmap& aux = *Inspect::ImageOf(*map).AuxBmp;
+        aux.SetSize(kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            std::fill_n(aux.ScanLine(y), kW, poison);
+        map->SetSuppressPaint(false);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                ASSERT_NE(map->Surface().ScanLine(y)[x], poison) << x << ',' << y;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Properties that steer drawing
 
