@@ -20,9 +20,10 @@ bool CaptionTextOrigin(const TPoint& APoint, const TLMTextProperties& Caption, i
     const double sv = static_cast<double>(Caption.VAlignment) * hh;
     // The shift is that of the unturned text's anchor, turned with the text
     // about its origin.
-    const double phi = Caption.Direction % 360 * std::numbers::pi / 180.0;
-    const double c = std::cos(phi);
-    const double s = std::sin(phi);
+    const int32_t degrees = Caption.Direction % 360;
+    const double phi = degrees * std::numbers::pi / 180.0;
+    const double c = degrees == 0 ? 1.0 : std::cos(phi); // most captions are level
+    const double s = degrees == 0 ? 0.0 : std::sin(phi);
     const int64_t x = int64_t{APoint.X} + Caption.dx + Rnd(-sh * c - sv * s);
     const int64_t y = int64_t{APoint.Y} + Caption.dy + Rnd(sh * s - sv * c);
     constexpr int64_t lo = std::numeric_limits<int32_t>::min();

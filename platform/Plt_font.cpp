@@ -678,26 +678,23 @@ inline void Blend4(uint32_t* dst, uint32_t c, __m128i src16) {
 #endif
 
 #if CARTARIS_X86_64
+// The same in eight pixels, as d + (((s - d) 128) (2 a') >> 16): that is
+// d + floor((s - d) a' / 256), Blend's value, with one multiplication.
 CARTARIS_TARGET_AVX2 inline void Blend8(uint32_t* dst, uint64_t c, __m256i src16) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c)));
     const __m256i keep = _mm256_cmpeq_epi32(a, zero);
-    a = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7));
+    a = _mm256_slli_epi32(_mm256_add_epi32(a, _mm256_srli_epi32(a, 7)), 1);
     a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
     // Each 128-bit lane holds pixels 0-3 (4-7): the low unpacks take pixels
     // 0, 1 (4, 5) and their alphas, the high ones 2, 3 (6, 7).
     const __m256i alo = _mm256_unpacklo_epi32(a, a), ahi = _mm256_unpackhi_epi32(a, a);
-    const __m256i full = _mm256_set1_epi16(256);
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
     const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-    const __m256i rlo =
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(src16, alo),
-                                           _mm256_mullo_epi16(dlo, _mm256_sub_epi16(full, alo))),
-                          8);
-    const __m256i rhi =
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(src16, ahi),
-                                           _mm256_mullo_epi16(dhi, _mm256_sub_epi16(full, ahi))),
-                          8);
+    const __m256i rlo = _mm256_add_epi16(
+        dlo, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(src16, dlo), 7), alo));
+    const __m256i rhi = _mm256_add_epi16(
+        dhi, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(src16, dhi), 7), ahi));
     const __m256i r = _mm256_or_si256(_mm256_packus_epi16(rlo, rhi),
                                       _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
@@ -783,16 +780,18 @@ int32_t DrawText(const TTextTarget& Target, TFontInstance& Font, int32_t X, int3
     TEngine& e = Engine();
     std::lock_guard lock(e.Lock);
     TrimCache(e); // only here: glyph references below must stay valid
-    const FT_Pos total = Advance26(Font, Utf8);
-    const int32_t width = PixelsOf(total);
     const TClip c = ClipOf(Target);
     if (!Target.Pixels || c.Empty())
-        return width;
+        return PixelsOf(Advance26(Font, Utf8));
     const TFontMetrics& m = Font.M;
     const uint32_t fg = Paint.TextPixel | 0xFF000000u;
 
+    // The glyphs' pen sums the advances too: the width is measured first
+    // only for a background that goes below them.
     if (Paint.Opaque)
-        FillQuad(Target, c, Band(Font, X, Y, width, 0, m.Height), Paint.BackPixel | 0xFF000000u);
+        FillQuad(Target, c, Band(Font, X, Y, PixelsOf(Advance26(Font, Utf8)), 0, m.Height),
+                 Paint.BackPixel | 0xFF000000u);
+    FT_Pos total = 0;
 
     if (Font.Escapement == 0) {
         const int64_t base = int64_t{Y} + m.Ascent;
@@ -804,6 +803,7 @@ int32_t DrawText(const TTextTarget& Target, TFontInstance& Font, int32_t X, int3
             BlitGlyph(Target, c, Font.Glyph(ch, phx, 0), q >> kPhaseBits, base, fg);
             pen += Font.Char(ch).Advance;
         }
+        total = pen - int64_t{X} * 64;
     } else {
         // Base line start: the cell's top left corner moved down the cell by the ascent.
         const double bx = X + m.Ascent * Font.Sin, by = Y + m.Ascent * Font.Cos;
@@ -818,7 +818,9 @@ int32_t DrawText(const TTextTarget& Target, TFontInstance& Font, int32_t X, int3
             BlitGlyph(Target, c, g, qx >> kPhaseBits, qy >> kPhaseBits, fg);
             pen += Font.Char(ch).Advance;
         }
+        total = pen;
     }
+    const int32_t width = PixelsOf(total);
 
     if (Paint.Underline) {
         const double t0 = m.Ascent + m.UnderlinePos;
