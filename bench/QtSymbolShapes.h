@@ -29,12 +29,43 @@ inline int Nearest(double V) {
     return int(std::lrint(V));
 }
 
+/// The corners of the triangle symbol Sym at (X, Y), the first where it points.
+inline std::array<QPoint, 3> TriangleCorners(int X, int Y, const TSymbolProperties& Sym) {
+    const double t = Sym.Direction * std::numbers::pi / 180;
+    const auto v = [&](double a) {
+        return QPoint(Nearest(X + Sym.Size * std::sin(a)), Nearest(Y - Sym.Size * std::cos(a)));
+    };
+    return {v(t), v(t + 2 * std::numbers::pi / 3), v(t - 2 * std::numbers::pi / 3)};
+}
+
+/// An arrow symbol: its shaft from Tail to Head[0], the head's point, and
+/// the head's corners, the barbs pointing back along the shaft.
+struct TArrowPoints {
+    QPoint Tail;
+    std::array<QPoint, 3> Head;
+};
+
+/// The points of the arrow symbol Sym (lmArrowFrom or lmArrowTo) at (X, Y).
+inline TArrowPoints ArrowPoints(int X, int Y, const TSymbolProperties& Sym) {
+    const double t = Sym.Direction * std::numbers::pi / 180, b = 20 * std::numbers::pi / 180;
+    const QPoint c(X, Y),
+        tip(Nearest(X + Sym.Length * std::sin(t)), Nearest(Y - Sym.Length * std::cos(t)));
+    // The head at the tip of an arrow from the landmark, at the landmark of one to it.
+    const bool from = Sym.Kind == lmArrowFrom;
+    const QPoint head = from ? tip : c;
+    const int sg = from ? -1 : 1;
+    const auto barb = [&](double a) {
+        return QPoint(head.x() + sg * Nearest(Sym.Size * std::sin(a)),
+                      head.y() - sg * Nearest(Sym.Size * std::cos(a)));
+    };
+    return {from ? c : tip, {head, barb(t + b), barb(t - b)}};
+}
+
 /// Draws the symbol Sym at (X, Y): the same strokes and fills as ours draws
 /// for it (Sym.Transparent is not looked at).
 inline void DrawQtSymbol(QPainter& P, int X, int Y, const TSymbolProperties& Sym) {
     const int x = X, y = Y, S = Sym.Size;
     const QColor fg = QtColor(Sym.FGColor), bg = QtColor(Sym.BGColor);
-    const double t = Sym.Direction * std::numbers::pi / 180, b = 20 * std::numbers::pi / 180;
     // Two strokes, each with a ring of eight offset copies in the fill colour.
     const auto halo = [&](auto Line) {
         std::array<QLine, 18> l;
@@ -81,14 +112,10 @@ inline void DrawQtSymbol(QPainter& P, int X, int Y, const TSymbolProperties& Sym
         P.drawLine(x + S - 1, y + S - 1, x - S + 1, y - S + 1);
         break;
     case lmTriangle: {
-        const auto v = [&](double a) {
-            return QPoint(Nearest(x + S * std::sin(a)), Nearest(y - S * std::cos(a)));
-        };
-        const QPoint tri[3] = {v(t), v(t + 2 * std::numbers::pi / 3),
-                               v(t - 2 * std::numbers::pi / 3)};
+        const std::array<QPoint, 3> tri = TriangleCorners(x, y, Sym);
         P.setPen(fg);
         P.setBrush(bg);
-        P.drawPolygon(tri, 3);
+        P.drawPolygon(tri.data(), 3);
         break;
     }
     case lmCircle:
@@ -98,20 +125,11 @@ inline void DrawQtSymbol(QPainter& P, int X, int Y, const TSymbolProperties& Sym
         break;
     case lmArrowFrom:
     case lmArrowTo: {
-        const QPoint c(x, y),
-            tip(Nearest(x + Sym.Length * std::sin(t)), Nearest(y - Sym.Length * std::cos(t)));
-        const bool from = Sym.Kind == lmArrowFrom;
-        const QPoint head = from ? tip : c;
-        const int sg = from ? -1 : 1;
-        const auto barb = [&](double a) {
-            return QPoint(head.x() + sg * Nearest(S * std::sin(a)),
-                          head.y() - sg * Nearest(S * std::cos(a)));
-        };
+        const TArrowPoints a = ArrowPoints(x, y, Sym);
         P.setPen(fg);
         P.setBrush(bg);
-        P.drawLine(from ? c : tip, head);
-        const QPoint h[3] = {head, barb(t + b), barb(t - b)};
-        P.drawPolygon(h, 3);
+        P.drawLine(a.Tail, a.Head[0]);
+        P.drawPolygon(a.Head.data(), 3);
         break;
     }
     case lmSpade: {

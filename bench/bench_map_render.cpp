@@ -41,9 +41,11 @@
 namespace {
 
 using namespace cartaris;
+using bench::ArrowPoints;
 using bench::DrawQtSymbol;
-using bench::Nearest;
 using bench::QtColor;
+using bench::TArrowPoints;
+using bench::TriangleCorners;
 
 constexpr int32_t W = 1920, H = 1080, ImgW = 2000, ImgH = 1500;
 constexpr TPoint ViewTopLeft{40, 210};
@@ -419,7 +421,6 @@ void FillStroke(cairo_t* Cr, const TSymbolProperties& S) {
 void SymbolCairo(cairo_t* Cr, const TMark& M) {
     const TSymbolProperties& sp = M.Symbol;
     const int x = M.P.X, y = M.P.Y, S = sp.Size;
-    const double t = sp.Direction * kPi / 180, b = 20 * kPi / 180;
     switch (sp.Kind) {
     case lmCross:
         Rgb(Cr, sp.BGColor);
@@ -437,33 +438,23 @@ void SymbolCairo(cairo_t* Cr, const TMark& M) {
         cairo_rectangle(Cr, x - S + 0.5, y - S + 0.5, 2 * S, 2 * S);
         FillStroke(Cr, sp);
         break;
-    case lmTriangle: {
-        const auto v = [&](double a) {
-            return QPoint(Nearest(x + S * std::sin(a)), Nearest(y - S * std::cos(a)));
-        };
-        const QPoint tri[3] = {v(t), v(t + 2 * kPi / 3), v(t - 2 * kPi / 3)};
-        Poly(Cr, tri, 3);
+    case lmTriangle:
+        Poly(Cr, TriangleCorners(x, y, sp).data(), 3);
         cairo_close_path(Cr);
         FillStroke(Cr, sp);
         break;
-    }
     case lmCircle:
         cairo_new_sub_path(Cr);
         cairo_arc(Cr, x, y, S - 0.5, 0, 2 * kPi);
         FillStroke(Cr, sp);
         break;
-    default: {
-        const QPoint line[2] = {
-            QPoint(Nearest(x + sp.Length * std::sin(t)), Nearest(y - sp.Length * std::cos(t))),
-            QPoint(x, y)};
+    default: { // lmArrowTo
+        const TArrowPoints a = ArrowPoints(x, y, sp);
+        const QPoint shaft[2] = {a.Tail, a.Head[0]};
         Rgb(Cr, sp.FGColor);
-        Poly(Cr, line, 2);
+        Poly(Cr, shaft, 2);
         cairo_stroke(Cr);
-        const auto barb = [&](double a) {
-            return QPoint(x + Nearest(S * std::sin(a)), y - Nearest(S * std::cos(a)));
-        };
-        const QPoint h[3] = {QPoint(x, y), barb(t + b), barb(t - b)};
-        Poly(Cr, h, 3);
+        Poly(Cr, a.Head.data(), 3);
         cairo_close_path(Cr);
         FillStroke(Cr, sp);
         break;
