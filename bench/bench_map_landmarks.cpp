@@ -13,32 +13,15 @@
 // Named <case>/<implementation> for scripts/bench.sh.
 #include "Nrv_gmcontrol.h"
 
+#include "CountingNew.h" // this program's operator new, for the allocs counter
 #include "TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-// Counts the allocations of this program, for the allocs counter.
-static std::size_t gAllocations = 0;
-
-[[gnu::noinline]] void* operator new(std::size_t Size) {
-    ++gAllocations;
-    if (void* p = std::malloc(Size == 0 ? 1 : Size))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* P) noexcept {
-    std::free(P);
-}
-[[gnu::noinline]] void operator delete(void* P, std::size_t) noexcept {
-    std::free(P);
-}
 
 namespace {
 
@@ -121,9 +104,9 @@ void BM_FindLandMark_Cartaris(benchmark::State& State) {
     std::size_t allocations = 0;
     for (auto _ : State) {
         const double lat = Uniform(s) * 180 - 90, lon = Uniform(s) * 360 - 180;
-        const std::size_t before = gAllocations;
+        const std::size_t before = cartaris::testing::AllocationCount;
         benchmark::DoNotOptimize(f.Map->FindLandMark(lat, lon, -1));
-        allocations += gAllocations - before;
+        allocations += cartaris::testing::AllocationCount - before;
     }
     State.counters["allocs"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);

@@ -15,6 +15,7 @@
 // Named <case>/<implementation> for scripts/bench.sh.
 #include "Nrv_gmcontrol.h"
 #include "Nrv_gmsymbols.h"
+#include "QtSymbolShapes.h"
 
 #include <QColor>
 #include <QFont>
@@ -40,6 +41,11 @@
 namespace {
 
 using namespace cartaris;
+using bench::ArrowPoints;
+using bench::DrawQtSymbol;
+using bench::QtColor;
+using bench::TArrowPoints;
+using bench::TriangleCorners;
 
 constexpr int32_t W = 1920, H = 1080, ImgW = 2000, ImgH = 1500;
 constexpr TPoint ViewTopLeft{40, 210};
@@ -272,69 +278,19 @@ void Pan_memcpy(benchmark::State& State) {
 
 // ----------------------------------------------------------------- QPainter
 
-QColor Q(TColor C) {
-    return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
-}
-
-int At(double v) {
-    return int(std::lrint(v));
-}
-
-// The symbol shapes of DrawLandMarkSymbolOnCanvas with QPainter's primitives.
+// The symbols of QtSymbolShapes.h, but the square as one outlined rectangle
+// without the ring in the fill colour round it, as this scene has always
+// drawn it (so that its figures stay comparable).
 void SymbolQt(QPainter& P, const TMark& M) {
     const TSymbolProperties& sp = M.Symbol;
+    if (sp.Kind != lmSquare) {
+        DrawQtSymbol(P, M.P.X, M.P.Y, sp);
+        return;
+    }
     const int x = M.P.X, y = M.P.Y, S = sp.Size;
-    const QColor fg = Q(sp.FGColor), bg = Q(sp.BGColor);
-    const double t = sp.Direction * kPi / 180, b = 20 * kPi / 180;
-    switch (sp.Kind) {
-    case lmCross: {
-        QLine l[18];
-        int n = 0;
-        for (int i = -1; i <= 1; ++i)
-            for (int j = -1; j <= 1; ++j) {
-                l[n++] = QLine(x + S + i, y - S + j, x - S + i, y + S + j);
-                l[n++] = QLine(x - S + i, y - S + j, x + S + i, y + S + j);
-            }
-        P.setPen(bg);
-        P.drawLines(l, n);
-        P.setPen(fg);
-        const QLine f[2] = {QLine(x + S, y - S, x - S, y + S), QLine(x - S, y - S, x + S, y + S)};
-        P.drawLines(f, 2);
-        break;
-    }
-    case lmSquare:
-        P.setPen(fg);
-        P.setBrush(bg);
-        P.drawRect(QRect(x - S, y - S, 2 * S, 2 * S));
-        break;
-    case lmTriangle: {
-        const auto v = [&](double a) {
-            return QPoint(At(x + S * std::sin(a)), At(y - S * std::cos(a)));
-        };
-        const QPoint tri[3] = {v(t), v(t + 2 * kPi / 3), v(t - 2 * kPi / 3)};
-        P.setPen(fg);
-        P.setBrush(bg);
-        P.drawPolygon(tri, 3);
-        break;
-    }
-    case lmCircle:
-        P.setPen(fg);
-        P.setBrush(bg);
-        P.drawEllipse(QRect(x - S, y - S, 2 * S - 1, 2 * S - 1));
-        break;
-    default: { // lmArrowTo
-        const QPoint c(x, y), tip(At(x + sp.Length * std::sin(t)), At(y - sp.Length * std::cos(t)));
-        const auto barb = [&](double a) {
-            return QPoint(x + At(S * std::sin(a)), y + At(S * std::cos(a)) * -1);
-        };
-        P.setPen(fg);
-        P.setBrush(bg);
-        P.drawLine(tip, c);
-        const QPoint h[3] = {c, barb(t + b), barb(t - b)};
-        P.drawPolygon(h, 3);
-        break;
-    }
-    }
+    P.setPen(QtColor(sp.FGColor));
+    P.setBrush(QtColor(sp.BGColor));
+    P.drawRect(QRect(x - S, y - S, 2 * S, 2 * S));
 }
 
 // Qt's fonts need an application; it runs on the offscreen platform.
@@ -361,7 +317,7 @@ void CaptionsQt(QPainter& P, const TScene& Sc, const std::vector<QString>& Texts
     const int ascent = P.fontMetrics().ascent();
     for (std::size_t i = 0; i < Sc.Marks.size(); ++i) {
         const TMark& m = Sc.Marks[i];
-        P.setPen(Q(m.Caption.FGColor));
+        P.setPen(QtColor(m.Caption.FGColor));
         const int x = m.P.X + m.Caption.dx, y = m.P.Y + m.Caption.dy;
         if (m.Caption.Direction == 0) {
             P.drawText(x, y + ascent, Texts[i]);
@@ -398,7 +354,7 @@ void Render_qt(benchmark::State& State) {
         QPainter p;
         BeginQt(p, img);
         p.drawImage(QPoint(0, 0), sc.Image, QRect(ViewTopLeft.X, ViewTopLeft.Y, W, H));
-        p.setPen(Q(0xFF0000));
+        p.setPen(QtColor(0xFF0000));
         for (const auto& line : sc.GratLines)
             p.drawPolyline(line.data(), int(line.size()));
         for (const QPoint& q : sc.GratMarks) {
@@ -465,7 +421,6 @@ void FillStroke(cairo_t* Cr, const TSymbolProperties& S) {
 void SymbolCairo(cairo_t* Cr, const TMark& M) {
     const TSymbolProperties& sp = M.Symbol;
     const int x = M.P.X, y = M.P.Y, S = sp.Size;
-    const double t = sp.Direction * kPi / 180, b = 20 * kPi / 180;
     switch (sp.Kind) {
     case lmCross:
         Rgb(Cr, sp.BGColor);
@@ -483,32 +438,23 @@ void SymbolCairo(cairo_t* Cr, const TMark& M) {
         cairo_rectangle(Cr, x - S + 0.5, y - S + 0.5, 2 * S, 2 * S);
         FillStroke(Cr, sp);
         break;
-    case lmTriangle: {
-        const auto v = [&](double a) {
-            return QPoint(At(x + S * std::sin(a)), At(y - S * std::cos(a)));
-        };
-        const QPoint tri[3] = {v(t), v(t + 2 * kPi / 3), v(t - 2 * kPi / 3)};
-        Poly(Cr, tri, 3);
+    case lmTriangle:
+        Poly(Cr, TriangleCorners(x, y, sp).data(), 3);
         cairo_close_path(Cr);
         FillStroke(Cr, sp);
         break;
-    }
     case lmCircle:
         cairo_new_sub_path(Cr);
         cairo_arc(Cr, x, y, S - 0.5, 0, 2 * kPi);
         FillStroke(Cr, sp);
         break;
-    default: {
-        const QPoint line[2] = {
-            QPoint(At(x + sp.Length * std::sin(t)), At(y - sp.Length * std::cos(t))), QPoint(x, y)};
+    default: { // lmArrowTo
+        const TArrowPoints a = ArrowPoints(x, y, sp);
+        const QPoint shaft[2] = {a.Tail, a.Head[0]};
         Rgb(Cr, sp.FGColor);
-        Poly(Cr, line, 2);
+        Poly(Cr, shaft, 2);
         cairo_stroke(Cr);
-        const auto barb = [&](double a) {
-            return QPoint(x + At(S * std::sin(a)), y - At(S * std::cos(a)));
-        };
-        const QPoint h[3] = {QPoint(x, y), barb(t + b), barb(t - b)};
-        Poly(Cr, h, 3);
+        Poly(Cr, a.Head.data(), 3);
         cairo_close_path(Cr);
         FillStroke(Cr, sp);
         break;

@@ -1,26 +1,19 @@
 // Landmark symbols per second, every element at size 7 (opaque: halo or
 // fill), on a 1920 x 1080 picture, against the same shapes drawn by Qt's
-// QPainter (raster engine, no antialiasing) on a QImage of the same size,
-// with its batch calls where it has them (drawLines for the halos). Both
-// change pen and brush per symbol, as a map drawing its landmarks does.
+// QPainter (QtSymbolShapes.h) on a QImage of the same size. Both change pen
+// and brush per symbol, as a map drawing its landmarks does.
 // Names: Symbol<Element>/cartaris and Symbol<Element>/qt.
 #include "Nrv_gmsymbols.h"
+#include "QtSymbolShapes.h"
 
-#include <QColor>
 #include <QImage>
-#include <QLine>
 #include <QPainter>
-#include <QPen>
 #include <QPoint>
-#include <QPolygon>
-#include <QRect>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <numbers>
 
 namespace {
 
@@ -60,113 +53,17 @@ void Ours(benchmark::State& State, TLandMarkElement Kind) {
     State.SetItemsProcessed(State.iterations());
 }
 
-QColor Q(TColor C) {
-    return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
-}
-
-// The same strokes and fills with QPainter's primitives.
-void DrawQt(QPainter& P, TLandMarkElement Kind, int x, int y) {
-    const QColor fg = Q(FG), bg = Q(BG);
-    const double t = Dir * std::numbers::pi / 180, b = 20 * std::numbers::pi / 180;
-    const auto at = [](double v) { return int(std::lrint(v)); };
-    const auto halo = [&](auto Line) {
-        std::array<QLine, 18> l;
-        int n = 0;
-        for (int i = -1; i <= 1; ++i)
-            for (int j = -1; j <= 1; ++j) {
-                l[n++] = Line(0, i, j);
-                l[n++] = Line(1, i, j);
-            }
-        P.setPen(bg);
-        P.drawLines(l.data(), n);
-        P.setPen(fg);
-        const QLine f[2] = {Line(0, 0, 0), Line(1, 0, 0)};
-        P.drawLines(f, 2);
-    };
-    const auto boxed = [&] {
-        P.setPen(bg);
-        const QPoint sq[5] = {
-            {x - S, y - S}, {x - S, y + S}, {x + S, y + S}, {x + S, y - S}, {x - S, y - S}};
-        P.drawPolyline(sq, 5);
-        P.setPen(fg);
-        P.setBrush(bg);
-        P.drawRect(QRect(x - S + 1, y - S + 1, 2 * S - 1, 2 * S - 1));
-    };
-    switch (Kind) {
-    case lmPlus:
-        halo([&](int k, int i, int j) {
-            return k == 0 ? QLine(x + i, y - S + j, x + i, y + S + j)
-                          : QLine(x - S + i, y + j, x + S + i, y + j);
-        });
-        break;
-    case lmCross:
-        halo([&](int k, int i, int j) {
-            return k == 0 ? QLine(x + S + i, y - S + j, x - S + i, y + S + j)
-                          : QLine(x - S + i, y - S + j, x + S + i, y + S + j);
-        });
-        break;
-    case lmSquare:
-        boxed();
-        break;
-    case lmCrossBox:
-        boxed();
-        P.drawLine(x - S + 1, y + S - 1, x + S - 1, y - S + 1);
-        P.drawLine(x + S - 1, y + S - 1, x - S + 1, y - S + 1);
-        break;
-    case lmTriangle: {
-        const auto v = [&](double a) {
-            return QPoint(at(x + S * std::sin(a)), at(y - S * std::cos(a)));
-        };
-        const QPoint tri[3] = {v(t), v(t + 2 * std::numbers::pi / 3),
-                               v(t - 2 * std::numbers::pi / 3)};
-        P.setPen(fg);
-        P.setBrush(bg);
-        P.drawPolygon(tri, 3);
-        break;
-    }
-    case lmCircle:
-        P.setPen(fg);
-        P.setBrush(bg);
-        P.drawEllipse(QRect(x - S, y - S, 2 * S - 1, 2 * S - 1));
-        break;
-    case lmArrowFrom:
-    case lmArrowTo: {
-        const QPoint c(x, y), tip(at(x + Len * std::sin(t)), at(y - Len * std::cos(t)));
-        const bool from = Kind == lmArrowFrom;
-        const QPoint head = from ? tip : c;
-        const int sg = from ? -1 : 1;
-        const auto barb = [&](double a) {
-            return QPoint(head.x() + sg * at(S * std::sin(a)), head.y() - sg * at(S * std::cos(a)));
-        };
-        P.setPen(fg);
-        P.setBrush(bg);
-        P.drawLine(from ? c : tip, head);
-        const QPoint h[3] = {head, barb(t + b), barb(t - b)};
-        P.drawPolygon(h, 3);
-        break;
-    }
-    case lmSpade: {
-        const QPoint d[4] = {{x + S, y}, {x, y + S}, {x - S, y}, {x, y - S}};
-        P.setPen(fg);
-        P.setBrush(bg);
-        P.drawPolygon(d, 4);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 void Peer(benchmark::State& State, TLandMarkElement Kind) {
     QImage img(W, H, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
+    const TSymbolProperties sym{Kind, S, FG, BG, false, Dir, Len};
     const auto& places = Places();
     std::size_t k = 0;
     for (auto _ : State) {
         const QPoint q = places[k++ & (places.size() - 1)];
-        DrawQt(p, Kind, q.x(), q.y());
+        bench::DrawQtSymbol(p, q.x(), q.y(), sym);
     }
     p.end();
     benchmark::DoNotOptimize(img.constBits());

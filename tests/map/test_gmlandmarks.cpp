@@ -2,33 +2,15 @@
 // the order it leaves, finding, access, the storage rule and Assign.
 #include "Nrv_geomap.h"
 
+#include "CountingNew.h" // this program's operator new: large allocations fail on demand
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// Allocations above this many bytes fail while it is not 0, so that the
-// "insufficient memory" path can be reached (test binary only).
-static std::size_t gFailAllocationsAbove = 0;
-
-[[gnu::noinline]] void* operator new(std::size_t Size) {
-    if (gFailAllocationsAbove != 0 && Size > gFailAllocationsAbove)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(Size == 0 ? 1 : Size))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* P) noexcept {
-    std::free(P);
-}
-[[gnu::noinline]] void operator delete(void* P, std::size_t) noexcept {
-    std::free(P);
-}
 
 namespace cartaris {
 
@@ -211,14 +193,14 @@ TEST(LandMarkStorage, RunningOutOfMemoryLeavesTheListAsItWas) {
     m.SetSuppressPaint(true);
     for (int k = 0; k < 1000; ++k)
         m.AddLandMark(k, 0, 0);
-    gFailAllocationsAbove = 100000;
+    cartaris::testing::FailAllocationsAbove = 100000;
     try {
         m.AddLandMark(5000, 0, 0);
         ADD_FAILURE() << "no error";
     } catch (const ENRVGeoMapError& e) {
         EXPECT_STREQ(e.what(), "Component \"Map1\": insufficient memory");
     }
-    gFailAllocationsAbove = 0;
+    cartaris::testing::FailAllocationsAbove = 0;
     EXPECT_EQ(m.NumLandMarks(), 1000);
     EXPECT_EQ(I::StorageLength(m), 1000u);
     EXPECT_EQ(m.GetLandMarkData(1000).Latitude, 999);

@@ -8,6 +8,7 @@
 #include "cli_input.h"
 #include "cli_map.h"
 #include "db_common.h"
+#include "geodb_drawing.h"
 
 #include "Nrv_filesys.h"
 #include "Nrv_geomap.h"
@@ -56,11 +57,7 @@ std::vector<std::string> SplitCommas(const std::string& Text) {
     return parts;
 }
 
-struct Box {
-    double LatLow, LongLow, LatHigh, LongHigh;
-};
-
-Box ParseBox(const std::string& Text) {
+tools::TGeoBox ParseBox(const std::string& Text) {
     const std::vector<std::string> f = SplitCommas(Text);
     if (f.size() != 4)
         throw MapError("--box needs LATLO,LONLO,LATHI,LONHI, not \"" + Text + "\"");
@@ -72,15 +69,15 @@ Box ParseBox(const std::string& Text) {
                            std::to_string(int(Limit)));
         return *v;
     };
-    const Box b{angle(0, AngleKind::Latitude, 90), angle(1, AngleKind::Longitude, 180),
-                angle(2, AngleKind::Latitude, 90), angle(3, AngleKind::Longitude, 180)};
+    const tools::TGeoBox b{angle(0, AngleKind::Latitude, 90), angle(1, AngleKind::Longitude, 180),
+                           angle(2, AngleKind::Latitude, 90), angle(3, AngleKind::Longitude, 180)};
     if (b.LatLow == b.LatHigh || b.LongLow == b.LongHigh)
         throw MapError("--box \"" + Text + "\" is empty");
     return b;
 }
 
 // The grid steps: given, or a 1-2-5 value near a fifth of each extent.
-std::pair<double, double> ParseStep(const std::string& Text, const Box& B) {
+std::pair<double, double> ParseStep(const std::string& Text, const tools::TGeoBox& B) {
     if (Text.empty())
         return {Round125(std::fabs(B.LatHigh - B.LatLow) / 5),
                 Round125(std::fabs(B.LongHigh - B.LongLow) / 5)};
@@ -119,13 +116,12 @@ std::pair<int32_t, int32_t> ParseSize(const std::string& Text) {
 }
 
 // Draws the database's items that reach into the box, placed by the
-// generated map's linear layout and kept inside its frame.
-void DrawDatabase(TGeoDB& DB, TCanvas& C, double LatLow, double LongLow, double LatHigh,
-                  double LongHigh, int32_t Wid, int32_t Hgt) {
-    constexpr int32_t frame = 30;
+// generated map's layout and kept inside its frame.
+void DrawDatabase(TGeoDB& DB, TCanvas& C, const tools::TGeoBox& B, int32_t Wid, int32_t Hgt) {
+    constexpr int32_t frame = tools::kGeneratedMapFrame;
     const auto pixel = [&](double Lat, double Long) {
-        return TPoint{Rnd(frame + (Long - LongLow) / (LongHigh - LongLow) * (Wid - 2 * frame)),
-                      Rnd(Hgt - frame - (Lat - LatLow) / (LatHigh - LatLow) * (Hgt - 2 * frame))};
+        const tools::TPixelD p = tools::GeneratedMapPixel(B, Wid, Hgt, Lat, Long);
+        return TPoint{Rnd(p.X), Rnd(p.Y)};
     };
     C.SetClipRect(TRect{frame + 1, frame + 1, Wid - frame, Hgt - frame});
     C.Pen().SetStyle(psSolid);
@@ -137,32 +133,14 @@ void DrawDatabase(TGeoDB& DB, TCanvas& C, double LatLow, double LongLow, double 
         bool Capital;
     };
     std::vector<Mark> marks;
-    TgdbPolygon polygon;
-    std::vector<TPoint> points;
-    for (int32_t e = 1; e <= DB.NumEntries(); ++e) {
-        const TgdbData d = DB.Data(e);
-        if (d.LatHigh < LatLow || d.LatLow > LatHigh || d.LongHigh < LongLow ||
-            d.LongLow > LongHigh)
-            continue;
-        if (d.ItemKind == gitTown || d.ItemKind == gitCity) {
-            std::string name = d.Name.str();
-            name.erase(name.find_last_not_of(' ') + 1);
-            marks.push_back({pixel(d.LatLow, d.LongLow), name, d.ItemKind == gitTown});
-            continue;
-        }
-        if (d.ItemKind != gitBorder && d.ItemKind != gitLake && d.ItemKind != gitRiver)
-            continue;
-        if (!DB.RetrievePolygon(e, polygon) || polygon.empty())
-            continue;
-        points.clear();
-        for (const TSCoords& p : polygon)
-            points.push_back(pixel(p.Latit, p.Longit));
-        if (d.Closed)
-            points.push_back(points.front());
-        // Borders purple, waters blue ($BBGGRR), from the 16 colours of the map file.
-        C.Pen().SetColor(d.ItemKind == gitBorder ? 0x800080 : 0xFF0000);
-        C.Polyline(points);
-    }
+    // Rivers and lakes blue ($BBGGRR), one of the 16 colours of the map file.
+    tools::DrawDatabaseLines(
+        DB, C, B, [&](double Lat, double Long) { return std::optional(pixel(Lat, Long)); },
+        0xFF0000,
+        [&](const TgdbData& D) {
+            marks.push_back(
+                {pixel(D.LatLow, D.LongLow), tools::ItemName(D), D.ItemKind == gitTown});
+        });
 
     // Towns last, so that no line crosses their names.
     C.Pen().SetColor(0x000000);
@@ -182,7 +160,7 @@ void DrawDatabase(TGeoDB& DB, TCanvas& C, double LatLow, double LongLow, double 
 
 int RunMapNew(const MapNewOptions& O) {
     try {
-        const Box box = ParseBox(O.Box);
+        const tools::TGeoBox box = ParseBox(O.Box);
         const auto [dLat, dLong] = ParseStep(O.Step, box);
         const auto [wid, hgt] = ParseSize(O.Size);
         if (StripPath(StripExtension(O.Out)).empty())
@@ -198,7 +176,7 @@ int RunMapNew(const MapNewOptions& O) {
         if (db)
             draw = [&db](TObject*, TCanvas& C, double LatLow, double LongLow, double LatHigh,
                          double LongHigh, int32_t Wid, int32_t Hgt) {
-                DrawDatabase(*db, C, LatLow, LongLow, LatHigh, LongHigh, Wid, Hgt);
+                DrawDatabase(*db, C, {LatLow, LongLow, LatHigh, LongHigh}, Wid, Hgt);
             };
 
         TGeoMap map(nullptr);

@@ -5,6 +5,8 @@
 // the fits' residuals are printed. Same input, same bytes.
 //
 //   mkmaps DATABASE OUTDIR      e.g. mkmaps data/database/world data/maps
+#include "geodb_drawing.h"
+
 #include "Nrv_geodb.h"
 #include "Nrv_geomap.h"
 #include "Plt_graphics.h"
@@ -23,20 +25,12 @@
 #include <vector>
 
 using namespace cartaris;
+using namespace cartaris::tools;
 
 namespace {
 
-// A point of the plane: a pixel, or projected metres.
-struct PixelD {
-    double X, Y;
-};
-
-// Pixel (or metres) of a position; nothing where it has none.
-using PixelOf = std::function<std::optional<PixelD>(double Lat, double Long)>;
-
-struct Box {
-    double LatLow, LongLow, LatHigh, LongHigh;
-};
+// Pixel (or projected metres) of a position; nothing where it has none.
+using PixelOf = std::function<std::optional<TPixelD>(double Lat, double Long)>;
 
 // A PROJ projection of geographic positions (degrees) to metres.
 class Projection {
@@ -53,12 +47,12 @@ public:
     Projection(const Projection&) = delete;
     Projection& operator=(const Projection&) = delete;
 
-    std::optional<PixelD> Forward(double Lat, double Long) const {
+    std::optional<TPixelD> Forward(double Lat, double Long) const {
         const PJ_COORD r =
             proj_trans(FPj, PJ_FWD, proj_coord(proj_torad(Long), proj_torad(Lat), 0, 0));
         if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y))
             return std::nullopt;
-        return PixelD{r.xy.x, r.xy.y};
+        return TPixelD{r.xy.x, r.xy.y};
     }
 
 private:
@@ -75,7 +69,7 @@ struct Fitting {
 
 constexpr int32_t kMargin = 16;
 
-Fitting FitBox(const PixelOf& Metres, const Box& B, int32_t Wid) {
+Fitting FitBox(const PixelOf& Metres, const TGeoBox& B, int32_t Wid) {
     double xl = HUGE_VAL, xh = -HUGE_VAL, yl = HUGE_VAL, yh = -HUGE_VAL;
     for (int i = 0; i <= 40; ++i)
         for (int j = 0; j <= 40; ++j)
@@ -91,37 +85,35 @@ Fitting FitBox(const PixelOf& Metres, const Box& B, int32_t Wid) {
 }
 
 PixelOf Through(const Projection& P, const Fitting& F) {
-    return [&P, F](double Lat, double Long) -> std::optional<PixelD> {
+    return [&P, F](double Lat, double Long) -> std::optional<TPixelD> {
         const auto m = P.Forward(Lat, Long);
         if (!m)
             return std::nullopt;
-        return PixelD{kMargin + (m->X - F.X0) * F.Scale, kMargin + (F.Y0 - m->Y) * F.Scale};
+        return TPixelD{kMargin + (m->X - F.X0) * F.Scale, kMargin + (F.Y0 - m->Y) * F.Scale};
     };
 }
 
-TPoint Round(const PixelD& P) {
+TPoint Round(const TPixelD& P) {
     return TPoint{static_cast<int32_t>(std::lround(P.X)), static_cast<int32_t>(std::lround(P.Y))};
+}
+
+// The rounded pixel of a position.
+std::optional<TPoint> Rounded(const PixelOf& Pixel, double Lat, double Long) {
+    if (const auto p = Pixel(Lat, Long))
+        return Round(*p);
+    return std::nullopt;
 }
 
 // A line through positions, broken where a position has no pixel.
 void Trace(TCanvas& C, const PixelOf& Pixel, const std::vector<std::pair<double, double>>& Line) {
-    std::vector<TPoint> run;
-    const auto flush = [&] {
-        if (run.size() > 1)
-            C.Polyline(run);
-        run.clear();
-    };
-    for (const auto& [lat, lon] : Line) {
-        if (const auto p = Pixel(lat, lon))
-            run.push_back(Round(*p));
-        else
-            flush();
-    }
-    flush();
+    std::vector<std::optional<TPoint>> pixels;
+    for (const auto& [lat, lon] : Line)
+        pixels.push_back(Rounded(Pixel, lat, lon));
+    PolylineRuns(C, pixels);
 }
 
 // Graticule lines every Step degrees across the box, drawn before the data.
-void DrawGraticule(TCanvas& C, const PixelOf& Pixel, const Box& B, double Step) {
+void DrawGraticule(TCanvas& C, const PixelOf& Pixel, const TGeoBox& B, double Step) {
     C.Pen().SetColor(0xC8C8C8);
     std::vector<std::pair<double, double>> line;
     for (double lat = std::ceil(B.LatLow / Step) * Step; lat <= B.LatHigh; lat += Step) {
@@ -140,34 +132,16 @@ void DrawGraticule(TCanvas& C, const PixelOf& Pixel, const Box& B, double Step) 
 
 // Borders, lakes and rivers of the database that reach into the box, and
 // its capitals as small red squares (their names come with the landmarks).
-void DrawDatabase(TGeoDB& DB, TCanvas& C, const PixelOf& Pixel, const Box& B) {
+void DrawDatabase(TGeoDB& DB, TCanvas& C, const PixelOf& Pixel, const TGeoBox& B) {
     C.Brush().SetStyle(bsClear);
     C.Pen().SetStyle(psSolid);
-    TgdbPolygon polygon;
-    std::vector<std::pair<double, double>> line;
+    const TPixelOf rounded = [&](double Lat, double Long) { return Rounded(Pixel, Lat, Long); };
     std::vector<TPoint> capitals;
-    for (int32_t e = 1; e <= DB.NumEntries(); ++e) {
-        const TgdbData d = DB.Data(e);
-        if (d.LatHigh < B.LatLow || d.LatLow > B.LatHigh || d.LongHigh < B.LongLow ||
-            d.LongLow > B.LongHigh)
-            continue;
-        if (d.ItemKind == gitTown) {
-            if (const auto p = Pixel(d.LatLow, d.LongLow))
-                capitals.push_back(Round(*p));
-            continue;
-        }
-        if (d.ItemKind != gitBorder && d.ItemKind != gitLake && d.ItemKind != gitRiver)
-            continue;
-        if (!DB.RetrievePolygon(e, polygon) || polygon.empty())
-            continue;
-        line.clear();
-        for (const TSCoords& p : polygon)
-            line.emplace_back(p.Latit, p.Longit);
-        if (d.Closed)
-            line.push_back(line.front());
-        C.Pen().SetColor(d.ItemKind == gitBorder ? 0x800080 : 0xE08000);
-        Trace(C, Pixel, line);
-    }
+    DrawDatabaseLines(DB, C, B, rounded, 0xE08000, [&](const TgdbData& D) {
+        if (D.ItemKind == gitTown)
+            if (const auto p = rounded(D.LatLow, D.LongLow))
+                capitals.push_back(*p);
+    });
     C.Pen().SetColor(clBlack);
     C.Brush().SetStyle(bsSolid);
     C.Brush().SetColor(clRed);
@@ -176,7 +150,7 @@ void DrawDatabase(TGeoDB& DB, TCanvas& C, const PixelOf& Pixel, const Box& B) {
 }
 
 // A white image of the fitting's size with its graticule and the database.
-void DrawMap(TBitmap& Bmp, TGeoDB& DB, const PixelOf& Pixel, const Box& B, double Step,
+void DrawMap(TBitmap& Bmp, TGeoDB& DB, const PixelOf& Pixel, const TGeoBox& B, double Step,
              const std::function<void(TCanvas&)>& Grid = {}) {
     TCanvas& c = Bmp.Canvas();
     c.Brush().SetStyle(bsSolid);
@@ -200,10 +174,8 @@ void AddCapitals(TGeoMap& Map, TGeoDB& DB, const PixelOf& Drawn) {
         if (!p || p->X < 4 || p->Y < 4 || p->X > Map.MapImgWidth() - 4 ||
             p->Y > Map.MapImgHeight() - 4)
             continue;
-        std::string name = d.Name.str();
-        name.erase(name.find_last_not_of(' ') + 1);
-        Map.AddLandMark(d.LatLow, d.LongLow, d.Altitude, std::to_string(d.ItemId), d.Date, name, 8,
-                        clBlack);
+        Map.AddLandMark(d.LatLow, d.LongLow, d.Altitude, std::to_string(d.ItemId), d.Date,
+                        ItemName(d), 8, clBlack);
         TLandMark lm = Map.GetLandMarkData(Map.NumLandMarks());
         lm.ClassFlag = d.ClassFlag;
         lm.Tag = d.Tag;
@@ -264,7 +236,7 @@ void Save(TGeoMap& Map, TGeoDB& DB, const std::string& Name, const std::string& 
 }
 
 // Control points on a regular grid of the box, where the drawing places them.
-void AddGridPoints(TGeoMap& Map, const PixelOf& Pixel, const Box& B, int N) {
+void AddGridPoints(TGeoMap& Map, const PixelOf& Pixel, const TGeoBox& B, int N) {
     for (int i = 0; i <= N; ++i)
         for (int j = 0; j <= N; ++j) {
             const double lat = B.LatLow + (B.LatHigh - B.LatLow) * i / N;
@@ -279,11 +251,10 @@ void AddGridPoints(TGeoMap& Map, const PixelOf& Pixel, const Box& B, int N) {
 // The world, equirectangular: the control's generated map with the database
 // drawn into it, then calibrated as equirectangular on its nine points.
 void MakeWorld(TGeoDB& DB) {
-    const Box b{-60, -180, 85, 180};
-    constexpr int32_t wid = 1200, hgt = 520, frame = 30;
-    const PixelOf pixel = [&](double Lat, double Long) -> std::optional<PixelD> {
-        return PixelD{frame + (Long - b.LongLow) / (b.LongHigh - b.LongLow) * (wid - 2 * frame),
-                      hgt - frame - (Lat - b.LatLow) / (b.LatHigh - b.LatLow) * (hgt - 2 * frame)};
+    const TGeoBox b{-60, -180, 85, 180};
+    constexpr int32_t wid = 1200, hgt = 520;
+    const PixelOf pixel = [&](double Lat, double Long) {
+        return std::optional(GeneratedMapPixel(b, wid, hgt, Lat, Long));
     };
     TGeoMap map(nullptr);
     map.SetName("world");
@@ -300,7 +271,7 @@ void MakeWorld(TGeoDB& DB) {
 // A projected map: drawn through PROJ, calibrated by the model from a grid of
 // control points.
 void MakeProjected(TGeoDB& DB, const std::string& Name, const std::string& Caption,
-                   const char* Definition, const Box& B, int32_t Wid, double Step,
+                   const char* Definition, const TGeoBox& B, int32_t Wid, double Step,
                    TCalibModel Model) {
     const Projection proj(Definition);
     const Fitting fit =
@@ -320,13 +291,13 @@ void MakeProjected(TGeoDB& DB, const std::string& Name, const std::string& Capti
 // crossings. The map keeps to the zone's longitudes, since the calibration
 // places a position by the grid of the position's own zone.
 void MakeUTM(TGeoDB& DB) {
-    const Box b{43.6, 6.3, 48.3, 11.7};
+    const TGeoBox b{43.6, 6.3, 48.3, 11.7};
     const Projection proj("+proj=utm +zone=32 +ellps=WGS84");
     const Fitting fit =
         FitBox([&](double Lat, double Long) { return proj.Forward(Lat, Long); }, b, 640);
     const PixelOf pixel = Through(proj, fit);
     const auto gridPixel = [&](double N, double E) {
-        return PixelD{kMargin + (E - fit.X0) * fit.Scale, kMargin + (fit.Y0 - N) * fit.Scale};
+        return TPixelD{kMargin + (E - fit.X0) * fit.Scale, kMargin + (fit.Y0 - N) * fit.Scale};
     };
     constexpr double step = 50000;
     const double eLow = std::ceil(fit.X0 / step) * step;
@@ -358,14 +329,14 @@ void MakeUTM(TGeoDB& DB) {
 // Central Europe as a scanner warps an equirectangular map: every pixel
 // moved by a smooth quadratic; calibrated biquadratically from points.
 void MakeWarped(TGeoDB& DB) {
-    const Box b{42, -2, 56, 24};
+    const TGeoBox b{42, -2, 56, 24};
     constexpr int32_t wid = 900, hgt = 620;
-    const PixelOf pixel = [&](double Lat, double Long) -> std::optional<PixelD> {
+    const PixelOf pixel = [&](double Lat, double Long) -> std::optional<TPixelD> {
         const double u = (Long - b.LongLow) / (b.LongHigh - b.LongLow);
         const double v = (b.LatHigh - Lat) / (b.LatHigh - b.LatLow);
         const double x = kMargin + u * (wid - 2 * kMargin - 40);
         const double y = kMargin + v * (hgt - 2 * kMargin - 40);
-        return PixelD{x + 40 * u * v - 25 * v * v + 30, y + 35 * u * u + 20 * u * v};
+        return TPixelD{x + 40 * u * v - 25 * v * v + 30, y + 35 * u * u + 20 * u * v};
     };
     TBitmap bmp(wid, hgt);
     DrawMap(bmp, DB, pixel, b, 2);
@@ -379,7 +350,7 @@ void MakeWarped(TGeoDB& DB) {
 
 // The conic map of North America again, calibrated on its parallels and
 // meridians as a user traces them: up to ten points on each line.
-void MakeTraced(TGeoDB& DB, const char* Definition, const Box& B, int32_t Wid) {
+void MakeTraced(TGeoDB& DB, const char* Definition, const TGeoBox& B, int32_t Wid) {
     const Projection proj(Definition);
     const Fitting fit =
         FitBox([&](double Lat, double Long) { return proj.Forward(Lat, Long); }, B, Wid);
@@ -388,7 +359,7 @@ void MakeTraced(TGeoDB& DB, const char* Definition, const Box& B, int32_t Wid) {
     map.SetName("northamerica-lines");
     map.SetMapImgName("northamerica.jpg");
     map.SetCalibModel(cmParabolicIp);
-    const auto inside = [&](const PixelD& P) {
+    const auto inside = [&](const TPixelD& P) {
         return P.X >= 0 && P.Y >= 0 && P.X < fit.Wid && P.Y < fit.Hgt;
     };
     // A line with fewer than three points in the image gives no parabola.
@@ -432,10 +403,10 @@ int main(int argc, char** argv) {
 
         constexpr const char* conic =
             "+proj=eqdc +lat_1=33 +lat_2=45 +lat_0=40 +lon_0=-96 +R=6371000";
-        const Box northAmerica{15, -130, 60, -60};
+        const TGeoBox northAmerica{15, -130, 60, -60};
         MakeWorld(db);
         MakeProjected(db, "europe", "Sample: Europe, Miller cylindrical",
-                      "+proj=mill +lon_0=10 +R=6371000", Box{34, -12, 66, 35}, 900, 5,
+                      "+proj=mill +lon_0=10 +R=6371000", TGeoBox{34, -12, 66, 35}, 900, 5,
                       cmMillerCylindrical);
         MakeProjected(db, "northamerica", "Sample: North America, equidistant conic", conic,
                       northAmerica, 1000, 10, cmConicConformal);
