@@ -173,6 +173,9 @@ std::unique_ptr<TGeoMap> CalibratedScene(const TScene& S, bool Captions) {
     map->SetBounds(0, 0, kW, kH);
     map->SetMapBitMap(*TestImage(kImgW, kImgH));
     map->SetMagnification(kMag);
+    // Fast scaling takes every other pixel of the image and none of its dark
+    // grid lines: the lines in the picture are the layer's.
+    map->SetAntiAlias(false);
     map->SetTopLeft(TPoint{0, 0});
     Calibrate(*map, S);
     map->SetShowGrat(S.Show);

@@ -2,8 +2,9 @@
 // (thinning, events, captions), highlight, mouse trace, frame, the clipboard
 // copy, and golden pictures of whole scenes.
 //
-// The golden pictures in tests/fixtures/map/render/ are made by this test:
-// run it with CARTARIS_UPDATE_GOLDEN=1 to write them anew, then look at them.
+// The golden pictures scene_*.png in tests/fixtures/map/render/ are made by
+// this test: run it with CARTARIS_UPDATE_GOLDEN=1 to write them anew, then
+// look at them.
 #include "GeoMapInspector.h"
 #include "GoldenImage.h"
 #include "MapTestImage.h"
