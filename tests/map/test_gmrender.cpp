@@ -2,22 +2,19 @@
 // (thinning, events, captions), highlight, mouse trace, frame, the clipboard
 // copy, and golden pictures of whole scenes.
 //
-// The golden pictures in tests/fixtures/map/render/ are made by this test:
-// run it with CARTARIS_UPDATE_GOLDEN=1 to write them anew, then look at them.
+// The golden pictures scene_*.png in tests/fixtures/map/render/ are made by
+// this test: run it with CARTARIS_UPDATE_GOLDEN=1 to write them anew, then
+// look at them.
 #include "GeoMapInspector.h"
+#include "GoldenImage.h"
 #include "MapTestImage.h"
 #include "Nrv_geomap.h"
 #include "Nrv_math1.h"
-#include "Plt_imagefiles.h"
-
-#include <png.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -540,81 +537,6 @@ TEST(RenderClipboard, CopiesTheInsideWithABlackOutlineAndAnUntouchedRing) {
 // ---------------------------------------------------------------------------
 // Golden scenes
 
-std::vector<uint32_t> ReadPng(const std::string& File, int32_t& W, int32_t& H) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, File.c_str()))
-        return {};
-    img.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> px(static_cast<std::size_t>(img.width) * img.height);
-    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr))
-        return {};
-    W = static_cast<int32_t>(img.width);
-    H = static_cast<int32_t>(img.height);
-    for (uint32_t& p : px)
-        p |= 0xFF000000u;
-    return px;
-}
-
-int ChannelDiff(uint32_t A, uint32_t B) {
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        d = std::max(d, std::abs(int((A >> shift) & 0xFF) - int((B >> shift) & 0xFF)));
-    return d;
-}
-
-// Compares Actual with the golden picture Name. Pixels that the captions
-// touch (where Actual differs from Plain, the same scene without caption
-// text, one pixel around included) may differ as font rendering does;
-// every other pixel must be exact. On failure the actual picture and a
-// difference picture (red: wrong, yellow: text within tolerance) are
-// written into the test's folder.
-void ExpectGolden(const std::string& Name, const TBitmap& Actual, const TBitmap& Plain) {
-    const std::string golden = std::string(CARTARIS_FIXTURES) + "/map/render/" + Name + ".png";
-    if (std::getenv("CARTARIS_UPDATE_GOLDEN")) {
-        SavePngToFile(golden, Actual, 9);
-        return;
-    }
-    int32_t w = 0, h = 0;
-    const std::vector<uint32_t> want = ReadPng(golden, w, h);
-    ASSERT_EQ(w, Actual.Width()) << golden;
-    ASSERT_EQ(h, Actual.Height()) << golden;
-    std::vector<bool> text(want.size(), false);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if (Actual.ScanLine(y)[x] != Plain.ScanLine(y)[x])
-                for (int32_t v = std::max(0, y - 1); v <= std::min(h - 1, y + 1); ++v)
-                    for (int32_t u = std::max(0, x - 1); u <= std::min(w - 1, x + 1); ++u)
-                        text[static_cast<std::size_t>(v) * w + u] = true;
-    TBitmap diff(w, h);
-    int wrong = 0, textPixels = 0, textOff = 0;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            const uint32_t got = Actual.ScanLine(y)[x];
-            uint32_t mark = 0xFF000000u;
-            if (text[i]) {
-                ++textPixels;
-                if (ChannelDiff(got, want[i]) > 64) {
-                    ++textOff;
-                    mark = 0xFFFFFF00u;
-                }
-            } else if (got != want[i]) {
-                ++wrong;
-                mark = 0xFFFF0000u;
-            }
-            diff.ScanLine(y)[x] = mark;
-        }
-    const bool ok = wrong == 0 && textOff <= std::max(12, textPixels / 20);
-    EXPECT_TRUE(ok) << Name << ": " << wrong << " pixels differ outside text, " << textOff << " of "
-                    << textPixels << " text pixels";
-    if (!ok) {
-        SavePngToFile(Name + ".actual.png", Actual);
-        SavePngToFile(Name + ".diff.png", diff);
-    }
-}
-
 // One scene: a landmark of every element, each with a caption of its own
 // alignment and direction, a highlight and a mouse trace with a stroke end
 // and inverted segments. Captions are left out for the text-free twin.
@@ -677,7 +599,7 @@ TEST(RenderGolden, Scenes) {
     for (const auto& c : scenes) {
         auto plain = Scene(c.Mag, c.TopLeft, c.AntiAlias, c.Frame, false);
         auto map = Scene(c.Mag, c.TopLeft, c.AntiAlias, c.Frame, true);
-        ExpectGolden(c.Name, map->Surface(), plain->Surface());
+        golden::ExpectGolden(c.Name, map->Surface(), plain->Surface());
     }
 }
 
