@@ -263,8 +263,12 @@ TEST(UTM, InAGivenZoneAndHemisphere) {
     }
     // In the position's own zone it is LatLongToUTM (up to the rounding of
     // fused multiply-adds, which the two builds may place differently).
-    for (auto [lat, lon] : {std::pair{47.3, 8.5}, {-33.9, 18.4}, {0.0, 3.0}, {-1e-9, 3.0},
-                            {78.2, 15.6}, {61.0, 4.0}}) {
+    for (auto [lat, lon] : {std::pair{47.3, 8.5},
+                            {-33.9, 18.4},
+                            {0.0, 3.0},
+                            {-1e-9, 3.0},
+                            {78.2, 15.6},
+                            {61.0, 4.0}}) {
         int32_t zone = 0;
         double e1 = 0, n1 = 0, e2 = 0, n2 = 0;
         LatLongToUTM(lat, lon, gelInt24, zone, e1, n1);

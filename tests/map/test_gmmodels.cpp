@@ -216,7 +216,8 @@ TEST(UTMModel, AgreesWithGeographicLibIncludingTheNeighbouringZone) {
                 bool valid = false;
                 UTMPixelToLatLong(PLSP, x, y, 32, false, gelWGS84, lat, lon, valid);
                 int32_t x2 = 0, y2 = 0;
-                EXPECT_TRUE(valid && UTMLatLongToPixel(SPPL, lat, lon, 32, false, gelWGS84, x2, y2));
+                EXPECT_TRUE(valid &&
+                            UTMLatLongToPixel(SPPL, lat, lon, 32, false, gelWGS84, x2, y2));
                 EXPECT_EQ(x2, x);
                 EXPECT_EQ(y2, y);
                 ++zone33;
@@ -238,8 +239,8 @@ TEST(UTMModel, HemisphereAndAntimeridianOfTheMap) {
     } cases[] = {
         {"34s, a position of zone 35", 34, true, 6350000, 700000, -33.70, 24.80, 852250.548481209,
          6264619.715251472},
-        {"60s, across the antimeridian", 60, true, 8200000, 800000, -17.0, -179.2,
-         904731.990879484, 8116516.788616670},
+        {"60s, across the antimeridian", 60, true, 8200000, 800000, -17.0, -179.2, 904731.990879484,
+         8116516.788616670},
         {"60s, the same as 180.8", 60, true, 8200000, 800000, -17.0, 180.8, 904731.990879484,
          8116516.788616670},
         {"32n reaching south of the equator", 32, false, 100000, 450000, -0.3, 9.4,
