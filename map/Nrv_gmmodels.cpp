@@ -727,7 +727,9 @@ TSubPixel MillerAt(const TMillerPars& Par, double Lat, double Long) noexcept {
 // StorePixel refuses, where there is no pixel.
 TSubPixel UTMAt(const TEquRectPars& SPPL, double Lat, double Long, int32_t Zone, bool South,
                 TGeoEllipsoid Ellipsoid) noexcept {
-    const double l = std::remainder(Long - UTMCentralMeridian(Zone) / kDegToRad, 360.0);
+    double l = Long - UTMCentralMeridian(Zone) / kDegToRad;
+    if (std::fabs(l) > 180.0)
+        l = std::remainder(l, 360.0);
     if (Zone < 1 || Zone > 60 || !(std::fabs(Lat) <= 90.0 && std::fabs(l) < 90.0)) {
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         return {nan, nan};
