@@ -186,6 +186,16 @@ inline double CentralMeridian(int32_t zone) noexcept {
     return zone >= 1 && zone <= 60 ? (6.0 * zone - 183.0) * kRad : 0.0;
 }
 
+// UTM of latitude lat (degrees) and the longitude difference l (radians)
+// from the zone's meridian, without the false northing.
+[[gnu::always_inline]] inline void UTMForward(const TTMCoeffs& k, double lat, double l,
+                                              double& easting, double& northing) noexcept {
+    double x, y;
+    TMForward(k, lat * kRad, l, x, y);
+    easting = UTMScaleFactor * x + UTMFalseEasting;
+    northing = UTMScaleFactor * y;
+}
+
 // Per-ellipsoid constants of the polar stereographic mapping.
 struct TUPSConsts {
     double e2, e, k; // k = 0.994·a / (sqrt(1 - e²)·exp(e·artanh e))
@@ -245,14 +255,24 @@ std::string GeoToUTMZone(double Latitude, double Longitude) {
     return std::to_string(zone) + letter;
 }
 
+CARTARIS_CLONES void LatLongToUTMInZone(double Latitude, double Longitude, int32_t Zone, bool South,
+                                        TGeoEllipsoid Ellipsoid, double& Easting,
+                                        double& Northing) noexcept {
+    double l = Longitude * kRad - CentralMeridian(Zone);
+    // A zone-60 map's neighbour across the antimeridian lies at 3°, not -357°.
+    if (std::fabs(l) > kPi)
+        l = std::remainder(l, 2.0 * kPi);
+    UTMForward(CoeffsOf(Ellipsoid), Latitude, l, Easting, Northing);
+    if (South)
+        Northing += UTMFalseNorthingSouth;
+}
+
 CARTARIS_CLONES void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid,
                                   int32_t& Zone, double& Easting, double& Northing) noexcept {
     char letter;
     UTMZone(Latitude, Longitude, Zone, letter);
-    double x, y;
-    TMForward(CoeffsOf(Ellipsoid), Latitude * kRad, Longitude * kRad - CentralMeridian(Zone), x, y);
-    Easting = UTMScaleFactor * x + UTMFalseEasting;
-    Northing = UTMScaleFactor * y;
+    UTMForward(CoeffsOf(Ellipsoid), Latitude, Longitude * kRad - CentralMeridian(Zone), Easting,
+               Northing);
     if (Northing < 0.0)
         Northing += UTMFalseNorthingSouth;
 }

@@ -80,6 +80,18 @@ CARTARIS_API std::string GeoToUTMZone(double Latitude, double Longitude);
 CARTARIS_API void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid,
                                int32_t& Zone, double& Easting, double& Northing) noexcept;
 
+/// Latitude/longitude (degrees) to UTM in a given zone and hemisphere, as a
+/// map of that zone gives a position in a neighbouring one. Zones outside 1
+/// to 60 are taken about the meridian 0. South adds the false northing
+/// 10000000 m whatever the latitude; without it, positions south of the
+/// equator get negative northings. The longitude is taken modulo 360°
+/// (within 180° of the zone's meridian: -179° lies 3° east of zone 60);
+/// its distance from the meridian sets the accuracy (see the notes at the
+/// top) and nothing is checked: 90° or more away the result means nothing.
+CARTARIS_API void LatLongToUTMInZone(double Latitude, double Longitude, int32_t Zone, bool South,
+                                     TGeoEllipsoid Ellipsoid, double& Easting,
+                                     double& Northing) noexcept;
+
 /// UTM (metres) to latitude/longitude in degrees. South removes the false
 /// northing. Zones outside 1 to 60 are taken about the meridian 0.
 CARTARIS_API void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool South,

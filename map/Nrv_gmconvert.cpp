@@ -77,7 +77,8 @@ bool TGeoMap::CalcPixelCoords(double Lat, double Long, int32_t& x, int32_t& y) c
     case cmEquiRect:
         return AffinePixel(FCalib.FEquRectSPPL, Lat, Long, x, y);
     case cmUTM:
-        return UTMLatLongToPixel(FCalib.FEquRectSPPL, Lat, Long, FCalib.FCalibData.Ellipsoid, x, y);
+        return UTMLatLongToPixel(FCalib.FEquRectSPPL, Lat, Long, FCalib.FCalibData.UTMZone,
+                                 FCalib.FCalibData.UTMSouth, FCalib.FCalibData.Ellipsoid, x, y);
     default:
         return false;
     }
@@ -105,8 +106,8 @@ bool TGeoMap::CalcSubPixelCoords(double Lat, double Long, double& x, double& y) 
     case cmEquiRect:
         return AffineSubPixel(FCalib.FEquRectSPPL, Lat, Long, x, y);
     case cmUTM:
-        return UTMLatLongToSubPixel(FCalib.FEquRectSPPL, Lat, Long, FCalib.FCalibData.Ellipsoid, x,
-                                    y);
+        return UTMLatLongToSubPixel(FCalib.FEquRectSPPL, Lat, Long, FCalib.FCalibData.UTMZone,
+                                    FCalib.FCalibData.UTMSouth, FCalib.FCalibData.Ellipsoid, x, y);
     default:
         return false;
     }

@@ -236,18 +236,22 @@ void TraceCalibLine(TCanvas& Canvas, const TCalibLine& L, int32_t Start, double 
 // the straight line through its crossings of the image's edges (SPPL, the
 // affine grid-to-pixel block) clipped to Box, the image in control pixels.
 template <class ImageToControl>
-void TraceUTMGrid(TCanvas& Canvas, const TCornerArray& K, TGeoEllipsoid Ellipsoid, int32_t GridDist,
+void TraceUTMGrid(TCanvas& Canvas, const TCalibData& Cal, int32_t GridDist,
                   const TEquRectPars& SPPL, int32_t W, int32_t H, const TRectDouble& Box,
                   ImageToControl&& ToControl) {
-    auto toUTM = [Ellipsoid](const TCoords& C) {
-        int32_t zone = 0; // each corner in its own zone, as the UTM model converts
+    // A calibration without a zone has no grid; the lines' range comes from
+    // the corners in the map's own zone, as the calibration's grid: a corner
+    // across a zone border must not shift it into another zone's grid.
+    if (Cal.UTMZone < 1 || Cal.UTMZone > 60)
+        return;
+    auto toUTM = [&Cal](const TCoords& C) {
         double E = 0, N = 0;
-        LatLongToUTM(C.Latit, C.Longit, Ellipsoid, zone, E, N);
+        LatLongToUTMInZone(C.Latit, C.Longit, Cal.UTMZone, Cal.UTMSouth, Cal.Ellipsoid, E, N);
         return std::pair{E, N};
     };
-    const auto [eBL, nBL] = toUTM(K[gcoBottomLeft]);
-    const double eBR = toUTM(K[gcoBottomRight]).first;
-    const double nTL = toUTM(K[gcoTopLeft]).second;
+    const auto [eBL, nBL] = toUTM(Cal.Corners[gcoBottomLeft]);
+    const double eBR = toUTM(Cal.Corners[gcoBottomRight]).first;
+    const double nTL = toUTM(Cal.Corners[gcoTopLeft]).second;
     const double B = UTMGridFactor(nTL - nBL, GridDist);
     TSLine line;
     auto drawClipped = [&](TPoint P0, TPoint P1) {
@@ -407,9 +411,8 @@ void TGeoMap::DrawGraticuleLayer(TCanvas& Canvas, int32_t ViewWidth, int32_t Vie
         const double m = FView.FMagnify;
         const double tx = FView.FTopLeft.X, ty = FView.FTopLeft.Y;
         const int32_t w = FImage.FMapImgWidth, h = FImage.FMapImgHeight;
-        TraceUTMGrid(Canvas, cal.Corners, cal.Ellipsoid, FDrawing.FUTMGridDist, FCalib.FEquRectSPPL,
-                     w, h, TRectDouble{-tx * m, -ty * m, (w - tx) * m, (h - ty) * m},
-                     imageToControl);
+        TraceUTMGrid(Canvas, cal, FDrawing.FUTMGridDist, FCalib.FEquRectSPPL, w, h,
+                     TRectDouble{-tx * m, -ty * m, (w - tx) * m, (h - ty) * m}, imageToControl);
     }
 
     if (parts.Markers)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -722,12 +723,19 @@ TSubPixel MillerAt(const TMillerPars& Par, double Lat, double Long) noexcept {
             std::log(std::tan(Lat / 180.0 * kPi * 0.4 + kPi / 4)) * Par[1] + Par[2]};
 }
 
-// In the position's own zone (see UTMLatLongToPixel).
-TSubPixel UTMAt(const TEquRectPars& SPPL, double Lat, double Long,
+// In the map's zone and hemisphere (see UTMLatLongToPixel); NaN, which
+// StorePixel refuses, where there is no pixel.
+TSubPixel UTMAt(const TEquRectPars& SPPL, double Lat, double Long, int32_t Zone, bool South,
                 TGeoEllipsoid Ellipsoid) noexcept {
-    int32_t zone = 0;
+    double l = Long - UTMCentralMeridian(Zone) / kDegToRad;
+    if (std::fabs(l) > 180.0)
+        l = std::remainder(l, 360.0);
+    if (Zone < 1 || Zone > 60 || !(std::fabs(Lat) <= 90.0 && std::fabs(l) < 90.0)) {
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan};
+    }
     double e = 0.0, n = 0.0;
-    LatLongToUTM(Lat, Long, Ellipsoid, zone, e, n);
+    LatLongToUTMInZone(Lat, Long, Zone, South, Ellipsoid, e, n);
     return AffineAt(SPPL, n, e);
 }
 
@@ -889,14 +897,14 @@ void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t y, int32_t Z
     valid = true;
 }
 
-bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long, TGeoEllipsoid Ellipsoid,
-                       int32_t& x, int32_t& y) noexcept {
-    return StorePixel(UTMAt(SPPL, Lat, Long, Ellipsoid), x, y);
+bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long, int32_t Zone, bool South,
+                       TGeoEllipsoid Ellipsoid, int32_t& x, int32_t& y) noexcept {
+    return StorePixel(UTMAt(SPPL, Lat, Long, Zone, South, Ellipsoid), x, y);
 }
 
-bool UTMLatLongToSubPixel(const TEquRectPars& SPPL, double Lat, double Long,
-                          TGeoEllipsoid Ellipsoid, double& x, double& y) noexcept {
-    return StorePixel(UTMAt(SPPL, Lat, Long, Ellipsoid), x, y);
+bool UTMLatLongToSubPixel(const TEquRectPars& SPPL, double Lat, double Long, int32_t Zone,
+                          bool South, TGeoEllipsoid Ellipsoid, double& x, double& y) noexcept {
+    return StorePixel(UTMAt(SPPL, Lat, Long, Zone, South, Ellipsoid), x, y);
 }
 
 bool UTMRowFromNorthing(const TEquRectPars& SPPL, double Northing, int32_t x,

@@ -213,15 +213,26 @@ CARTARIS_API double ConicLongitude(const TConicPars& Par, int32_t x, int32_t y,
 CARTARIS_API void UTMPixelToLatLong(const TEquRectPars& PLSP, int32_t x, int32_t y, int32_t Zone,
                                     bool South, TGeoEllipsoid Ellipsoid, double& Lat, double& Long,
                                     bool& valid) noexcept;
-/// The position's own zone is used (not the calibration's), as a map of one
-/// zone shows a neighbouring zone's grid offset. False, x and y unchanged,
-/// only when the pixel would not be finite (a NaN position, for example).
+/// The pixel of a position through the UTM grid of the map's zone and
+/// hemisphere (as UTMPixelToLatLong inverts it), also for a position in a
+/// neighbouring zone: a map's grid does not jump at a zone border. Beyond
+/// 6° from the zone's meridian the grid coordinates lose accuracy as the
+/// distance grows (on the equator 2 mm at 7°, 8 cm at 12°, 4 m at 20°,
+/// kilometres at 45°; see Nrv_geotm.h): below a pixel of a map that shows
+/// such positions, and enough for lines that run off the map towards them.
+/// A longitude more than 180° from the meridian is taken modulo 360°.
+/// False, x and y unchanged, on the far half of the globe (90° or more from
+/// the meridian, where the mapping folds over and no map of the zone
+/// reaches), for a latitude beyond ±90°, for a zone outside 1..60 (as
+/// UTMPixelToLatLong) and where the pixel would not be finite (a NaN
+/// position, for example).
 [[nodiscard]] CARTARIS_API bool UTMLatLongToPixel(const TEquRectPars& SPPL, double Lat, double Long,
-                                                  TGeoEllipsoid Ellipsoid, int32_t& x,
-                                                  int32_t& y) noexcept;
+                                                  int32_t Zone, bool South, TGeoEllipsoid Ellipsoid,
+                                                  int32_t& x, int32_t& y) noexcept;
 [[nodiscard]] CARTARIS_API bool UTMLatLongToSubPixel(const TEquRectPars& SPPL, double Lat,
-                                                     double Long, TGeoEllipsoid Ellipsoid,
-                                                     double& x, double& y) noexcept;
+                                                     double Long, int32_t Zone, bool South,
+                                                     TGeoEllipsoid Ellipsoid, double& x,
+                                                     double& y) noexcept;
 /// Row where the line of constant northing crosses column x, and column where
 /// the line of constant easting crosses row y. False when the affine block
 /// cannot answer (the coefficient divided by, S3 or S5, is 0, as before any

@@ -236,6 +236,48 @@ TEST(UTM, MatchesPROJOnAnotherEllipsoidInTheSouth) {
     }
 }
 
+// A map of one zone converts every position in that zone and hemisphere.
+// GeoConvert -u -z ZONE -p 9, and where GeoConvert refuses (beyond 1000 km
+// easting) TransverseMercatorProj -k 0.9996 -l MERIDIAN -p 6 plus 500 km.
+TEST(UTM, InAGivenZoneAndHemisphere) {
+    const struct {
+        double lat, lon;
+        int32_t zone;
+        bool south;
+        double e, n, tol;
+    } cases[] = {
+        {50.035906831, 12.074481765, 32, false, 720156.560657740, 5547152.228998550, 1e-3},
+        {-33.70, 24.80, 34, true, 852250.548481209, 6264619.715251472, 1e-3},
+        {-17.0, -179.2, 60, true, 904731.990879484, 8116516.788616670, 1e-3},
+        {-17.0, 180.8, 60, true, 904731.990879484, 8116516.788616670, 1e-3},
+        {-0.3, 9.4, 32, false, 544509.743128049, -33159.830389142, 20e-6},
+        {-0.3, 9.4, 32, true, 544509.743128049, 9966840.169610858, 20e-6},
+        {0.3, 9.4, 32, true, 544509.743128049, 10033159.830389142, 20e-6},
+        {48.2082, 16.3738, 32, false, 1047664.498245, 5365785.188356, 1e-2}, // 7.4° out
+    };
+    for (const auto& c : cases) {
+        double e = 0, n = 0;
+        LatLongToUTMInZone(c.lat, c.lon, c.zone, c.south, gelWGS84, e, n);
+        EXPECT_NEAR(e, c.e, c.tol) << c.lat << " " << c.lon << " " << c.zone;
+        EXPECT_NEAR(n, c.n, c.tol) << c.lat << " " << c.lon << " " << c.zone;
+    }
+    // In the position's own zone it is LatLongToUTM (up to the rounding of
+    // fused multiply-adds, which the two builds may place differently).
+    for (auto [lat, lon] : {std::pair{47.3, 8.5},
+                            {-33.9, 18.4},
+                            {0.0, 3.0},
+                            {-1e-9, 3.0},
+                            {78.2, 15.6},
+                            {61.0, 4.0}}) {
+        int32_t zone = 0;
+        double e1 = 0, n1 = 0, e2 = 0, n2 = 0;
+        LatLongToUTM(lat, lon, gelInt24, zone, e1, n1);
+        LatLongToUTMInZone(lat, lon, zone, lat < 0, gelInt24, e2, n2);
+        EXPECT_NEAR(e1, e2, 1e-9) << lat << " " << lon;
+        EXPECT_NEAR(n1, n2, 1e-9) << lat << " " << lon;
+    }
+}
+
 TEST(UTM, ZoneAndBandRules) {
     struct Case {
         double lat, lon;

@@ -106,8 +106,9 @@ double ConicLong(TPoint P) {
 }
 
 // Calibrates Map with the first N quads of Model (parabolic: two
-// calibration lines, a parallel and a meridian, of three points each).
-void Calibrate(TGeoMap& Map, TCalibModel Model, int32_t N = 9) {
+// calibration lines, a parallel and a meridian, of three points each; UTM:
+// zone 32 north with easting Easting0 at the top left).
+void Calibrate(TGeoMap& Map, TCalibModel Model, int32_t N = 9, double Easting0 = 400050.0) {
     Map.SetCalibModel(Model);
     if (Model == cmParabolicIp) {
         // y = 100 + x(400 - x)/2000 and x = 100 + y(300 - y)/1125.
@@ -123,7 +124,7 @@ void Calibrate(TGeoMap& Map, TCalibModel Model, int32_t N = 9) {
             const TPoint p = kQuadPixels[i];
             // 10 m a pixel, north up: 1000 m lines at rows 5, 105, 205 and
             // columns 95, 195, 295, 395.
-            Map.AddCalibPoint(5400050.0 - 10.0 * p.Y, 400050.0 + 10.0 * p.X, 32, hemiNorth, p.X,
+            Map.AddCalibPoint(5400050.0 - 10.0 * p.Y, Easting0 + 10.0 * p.X, 32, hemiNorth, p.X,
                               p.Y);
         }
         return;
@@ -396,6 +397,18 @@ TEST(GmGraticule, UTMGridIsClippedToTheMapImage) {
         map->SetShowGrat(sgUTMGrid);
         EXPECT_EQ(Layer(*map).Pixels(kLine), c.Want) << c.Mag << " " << c.TopLeft.X;
     }
+}
+
+// A map of zone 32 that reaches west across 6° E: its western corners lie in
+// zone 31, yet the grid is the map's own, easting lines included.
+TEST(GmGraticule, UTMGridOfAMapAcrossAZoneBorder) {
+    auto map = NewMap();
+    Calibrate(*map, cmUTM, 9, 278050.0);
+    ASSERT_LT(map->CalibData().Corners[gcoBottomLeft].Longit, 6.0);
+    ASSERT_GT(map->CalibData().Corners[gcoBottomRight].Longit, 6.0);
+    map->SetUTMGridDist(1000);
+    map->SetShowGrat(sgUTMGrid);
+    EXPECT_EQ(Layer(*map).Pixels(kLine), Lines({5, 105, 205}, 0, W, {95, 195, 295, 395}, 0, H));
 }
 
 // --- Maps the layer cannot trace ---------------------------------------------------

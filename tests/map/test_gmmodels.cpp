@@ -181,7 +181,8 @@ TEST(MillerModel, FewQuadsKeepParametersAndDegenerateCasesFail) {
 }
 
 // ---------------------------------------------------------------------------
-// UTM against GeoConvert; the map reaches into zone 33.
+// UTM against GeoConvert; the map reaches into zone 33, whose positions it
+// places by its own zone's grid.
 
 TEST(UTMModel, AgreesWithGeographicLibIncludingTheNeighbouringZone) {
     const auto rows = ReadFixture("utm_geoconvert.txt");
@@ -204,17 +205,109 @@ TEST(UTMModel, AgreesWithGeographicLibIncludingTheNeighbouringZone) {
             const double px = r.d(5), ln = r.d(6);
             ASSERT_TRUE(ClearOfHalf(px) && ClearOfHalf(ln));
             int32_t x = 0, y = 0;
-            EXPECT_TRUE(UTMLatLongToPixel(SPPL, r.d(0), r.d(1), gelWGS84, x, y));
+            EXPECT_TRUE(UTMLatLongToPixel(SPPL, r.d(0), r.d(1), 32, false, gelWGS84, x, y));
             EXPECT_EQ(x, Rnd(px)) << r.f[0] << ' ' << r.f[1];
             EXPECT_EQ(y, Rnd(ln)) << r.f[0] << ' ' << r.f[1];
-            if (r.f[2] == "33n") {
-                // Zone 33's own eastings put it far west of the map's grid.
-                EXPECT_LT(x, -3000);
+            if (r.d(1) > 12) {
+                // Zone 33 by its own rule, yet on the map's east edge, and
+                // back to the same pixel.
+                EXPECT_GT(x, 1900);
+                double lat = 0, lon = 0;
+                bool valid = false;
+                UTMPixelToLatLong(PLSP, x, y, 32, false, gelWGS84, lat, lon, valid);
+                int32_t x2 = 0, y2 = 0;
+                EXPECT_TRUE(valid &&
+                            UTMLatLongToPixel(SPPL, lat, lon, 32, false, gelWGS84, x2, y2));
+                EXPECT_EQ(x2, x);
+                EXPECT_EQ(y2, y);
                 ++zone33;
             }
         }
     }
     EXPECT_EQ(zone33, 4);
+}
+
+// Maps of 2000 x 1500 pixels, 100 m a pixel, north up, each with a position
+// outside its zone (GeoConvert -u -z ZONE -p 9 for easting and northing).
+TEST(UTMModel, HemisphereAndAntimeridianOfTheMap) {
+    const struct {
+        const char* what;
+        int32_t zone;
+        bool south;
+        double n0, e0; // grid at pixel (0, 0)
+        double lat, lon, e, n;
+    } cases[] = {
+        {"34s, a position of zone 35", 34, true, 6350000, 700000, -33.70, 24.80, 852250.548481209,
+         6264619.715251472},
+        {"60s, across the antimeridian", 60, true, 8200000, 800000, -17.0, -179.2, 904731.990879484,
+         8116516.788616670},
+        {"60s, the same as 180.8", 60, true, 8200000, 800000, -17.0, 180.8, 904731.990879484,
+         8116516.788616670},
+        {"32n reaching south of the equator", 32, false, 100000, 450000, -0.3, 9.4,
+         544509.743128049, -33159.830389142},
+    };
+    for (const auto& c : cases) {
+        TCalibData cal;
+        for (auto [x, y] : {std::pair{0, 0}, {2000, 0}, {0, 1500}, {2000, 1500}})
+            AddQuad(cal, c.n0 - 100.0 * y, c.e0 + 100.0 * x, x, y);
+        TEquRectPars PLSP, SPPL;
+        FitEquiRect(cal, PLSP, SPPL);
+        const double px = (c.e - c.e0) / 100, ln = (c.n0 - c.n) / 100;
+        ASSERT_TRUE(ClearOfHalf(px) && ClearOfHalf(ln)) << c.what;
+        double fx = 0, fy = 0;
+        ASSERT_TRUE(UTMLatLongToSubPixel(SPPL, c.lat, c.lon, c.zone, c.south, gelWGS84, fx, fy));
+        EXPECT_NEAR(fx, px, 1e-6) << c.what;
+        EXPECT_NEAR(fy, ln, 1e-6) << c.what;
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(UTMLatLongToPixel(SPPL, c.lat, c.lon, c.zone, c.south, gelWGS84, x, y));
+        double lat = 0, lon = 0;
+        bool valid = false;
+        UTMPixelToLatLong(PLSP, x, y, c.zone, c.south, gelWGS84, lat, lon, valid);
+        int32_t x2 = 0, y2 = 0;
+        EXPECT_TRUE(valid && UTMLatLongToPixel(SPPL, lat, lon, c.zone, c.south, gelWGS84, x2, y2));
+        EXPECT_EQ(x2, x) << c.what;
+        EXPECT_EQ(y2, y) << c.what;
+    }
+}
+
+// Where the zone's grid has no place for a position, there is no pixel.
+TEST(UTMModel, NoPixelOffTheZonesHalfOfTheGlobe) {
+    TCalibData cal;
+    for (auto [x, y] : {std::pair{0, 0}, {2000, 0}, {0, 1500}})
+        AddQuad(cal, 5600000.0 - 100.0 * y, 450000.0 + 100.0 * x, x, y);
+    TEquRectPars PLSP, SPPL;
+    FitEquiRect(cal, PLSP, SPPL);
+    const struct {
+        double lat, lon;
+        int32_t zone;
+    } none[] = {
+        {50, 99, 32},   // 90° from the meridian 9°
+        {50, -81, 32},  //
+        {50, 189, 32},  // opposite
+        {91, 9, 32},    // beyond the pole
+        {50, 9, -1},    // no zone, as the calibration before one is set
+        {50, 9, 61},    //
+        {kNaN, 9, 32},  //
+        {50, kInf, 32}, //
+    };
+    for (const auto& c : none) {
+        int32_t x = 5, y = 6;
+        double fx = 7, fy = 8;
+        EXPECT_FALSE(UTMLatLongToPixel(SPPL, c.lat, c.lon, c.zone, false, gelWGS84, x, y))
+            << c.lat << ' ' << c.lon << ' ' << c.zone;
+        EXPECT_FALSE(UTMLatLongToSubPixel(SPPL, c.lat, c.lon, c.zone, false, gelWGS84, fx, fy));
+        EXPECT_EQ(std::pair(x, y), std::pair(5, 6));
+        EXPECT_EQ(std::pair(fx, fy), std::pair(7.0, 8.0));
+    }
+    // Just inside the half; and 12° from the meridian, still within 10 cm
+    // (TransverseMercatorProj -k 0.9996 -l 9 -p 6: x 858875.973973 m,
+    // y 5607994.600566 m at 50° N 21° E).
+    int32_t x = 0, y = 0;
+    EXPECT_TRUE(UTMLatLongToPixel(SPPL, 50, 98.9, 32, false, gelWGS84, x, y));
+    double fx = 0, fy = 0;
+    ASSERT_TRUE(UTMLatLongToSubPixel(SPPL, 50, 21, 32, false, gelWGS84, fx, fy));
+    EXPECT_NEAR(fx, (500000 + 858875.973973 - 450000) / 100, 0.001);
+    EXPECT_NEAR(fy, (5600000 - 5607994.600566) / 100, 0.001);
 }
 
 TEST(UTMModel, GridLinesAndUnusableBlocks) {
@@ -252,10 +345,6 @@ TEST(UTMModel, GridLinesAndUnusableBlocks) {
     EXPECT_FALSE(valid);
     EXPECT_EQ(lat, 0.0);
     EXPECT_EQ(lon, 0.0);
-    int32_t x = 5, y = 6;
-    EXPECT_FALSE(UTMLatLongToPixel(SPPL, kNaN, 10, gelWGS84, x, y));
-    EXPECT_EQ(x, 5);
-    EXPECT_EQ(y, 6);
 }
 
 // ---------------------------------------------------------------------------
@@ -292,8 +381,8 @@ TEST_P(SubPixelReference, MatchesToAMillionthOfAPixel) {
         case cmMillerCylindrical:
             return std::pair{MillerSubPixel(mp, lat, lon, fx, fy), MillerPixel(mp, lat, lon, x, y)};
         case cmUTM:
-            return std::pair{UTMLatLongToSubPixel(aS, lat, lon, gelWGS84, fx, fy),
-                             UTMLatLongToPixel(aS, lat, lon, gelWGS84, x, y)};
+            return std::pair{UTMLatLongToSubPixel(aS, lat, lon, 32, false, gelWGS84, fx, fy),
+                             UTMLatLongToPixel(aS, lat, lon, 32, false, gelWGS84, x, y)};
         default:
             return std::pair{AffineSubPixel(aS, lat, lon, fx, fy), AffinePixel(aS, lat, lon, x, y)};
         }

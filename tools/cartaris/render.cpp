@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -38,6 +39,8 @@ struct RenderOptions {
     std::string Mag;
     bool Fit = false;
     std::string Graticule = "none";
+    std::string GratDist;
+    std::string UTMDist;
     std::string Landmarks;
     std::string LmId;
     int64_t Highlight = 0;
@@ -89,6 +92,23 @@ std::string Compose(TGeoMap& Map, const RenderOptions& o) {
     const auto graticule = ParseGraticule(o.Graticule);
     if (!graticule)
         return "bad graticule '" + o.Graticule + "' (" + kGraticuleNames + ")";
+    // Spacings of 0 or less leave the control's automatic spacing.
+    double gratDist = 0;
+    if (!o.GratDist.empty()) {
+        const auto v = ParseNumber(o.GratDist);
+        if (!v || *v > 60)
+            return "bad graticule spacing '" + o.GratDist +
+                   "' (degrees up to 60; 0 or less: automatic)";
+        gratDist = std::max(*v, 0.0);
+    }
+    int32_t utmDist = 0;
+    if (!o.UTMDist.empty()) {
+        const auto v = ParseNumber(o.UTMDist);
+        if (!v || *v != std::floor(*v) || *v > 10000000)
+            return "bad UTM grid spacing '" + o.UTMDist +
+                   "' (whole metres up to 10000000; 0 or less: automatic)";
+        utmDist = static_cast<int32_t>(std::max(*v, 0.0));
+    }
     const auto frame = Lookup(kFrames, o.Frame);
     if (!frame)
         return "bad frame '" + o.Frame + "' (none, sunken, raised, flat, double)";
@@ -131,6 +151,8 @@ std::string Compose(TGeoMap& Map, const RenderOptions& o) {
             TPoint{static_cast<int32_t>(topLeft->first), static_cast<int32_t>(topLeft->second)});
     }
     Map.SetShowGrat(*graticule);
+    Map.SetGratLineDist(gratDist);
+    Map.SetUTMGridDist(utmDist);
     Map.SetFrameStyle(*frame);
     Map.SetAntiAlias(o.AntiAlias);
     if (o.Threshold)
@@ -208,6 +230,10 @@ void AddRenderCommand(CLI::App& App, int& ExitCode) {
     mag->excludes(fit);
     render->add_option("--graticule", o->Graticule,
                        "none, points, lines, all, utm or points-utm (default none)");
+    render->add_option("--grat-dist", o->GratDist,
+                       "Graticule line spacing in degrees (default, or 0 or less: automatic)");
+    render->add_option("--utm-dist", o->UTMDist,
+                       "UTM grid spacing in metres (default, or 0 or less: automatic)");
     auto* landmarks = render->add_option("--landmarks", o->Landmarks, "Landmark file");
     render->add_option("--lm-id", o->LmId, "Landmark set (default: the first)")->needs(landmarks);
     render->add_option("--highlight", o->Highlight, "Highlight landmark N (1-based)")

@@ -130,7 +130,7 @@ def pixel_of(n, e):
 quads = [(0, 0), (2000, 0), (0, 1500), (2000, 1500), (1000, 750), (500, 1200)]
 pix = [(r.randint(0, 1700), r.randint(0, 1500)) for i in range(16)]  # west of 12 E
 geo_cmd = ["GeoConvert", "-g", "-p", "9"]
-utm_cmd = ["GeoConvert", "-u", "-p", "9"]
+utm_cmd = ["GeoConvert", "-u", "-z", "32n", "-p", "9"]  # the map's zone, also east of 12 E
 pix_geo = run(geo_cmd, [f"32n {E(*p)} {N(*p)}" for p in pix])
 pos_in = [f"{r.uniform(49.6, 50.45):.9f} {r.uniform(9.9, 11.9):.9f}" for i in range(12)]
 pos_in += [f"{r.uniform(49.6, 50.45):.9f} {r.uniform(12.02, 12.2):.9f}" for i in range(4)]
@@ -139,7 +139,7 @@ with open(f"{out}/utm_geoconvert.txt", "w") as f:
     f.write(f"# UTM zone 32 north on WGS 84, {tool_version(['GeoConvert', '--version'])}.\n")
     f.write(f"# Produced by: {shlex.join(geo_cmd)} (fwd rows; input: 32n easting northing)\n")
     f.write(f"#   and {shlex.join(utm_cmd)} (inv rows; input: latitude longitude; the\n")
-    f.write("#   position's own zone, 33 east of 12 E).\n")
+    f.write("#   map's zone, also for the positions of zone 33 east of 12 E).\n")
     f.write("# Grid: northing = 5600000 - 80*line + 4*pixel, easting = 560000 + 80*pixel"
             " + 4*line;\n#   inv rows give the unrounded pixel of GeoConvert's easting/northing.\n")
     f.write("# Rows: quad pixel line northing easting | fwd pixel line latitude longitude |"

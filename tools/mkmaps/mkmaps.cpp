@@ -288,8 +288,7 @@ void MakeProjected(TGeoDB& DB, const std::string& Name, const std::string& Capti
 }
 
 // The Alps in UTM zone 32 with the 50 km grid drawn; calibrated on grid
-// crossings. The map keeps to the zone's longitudes, since the calibration
-// places a position by the grid of the position's own zone.
+// crossings.
 void MakeUTM(TGeoDB& DB) {
     const TGeoBox b{43.6, 6.3, 48.3, 11.7};
     const Projection proj("+proj=utm +zone=32 +ellps=WGS84");
