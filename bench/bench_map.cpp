@@ -400,8 +400,9 @@ void UTMToPixel_geographiclib(benchmark::State& state) {
         for (const Geo& g : UTMPositions()) {
             int zone;
             bool northp;
-            double e, n;
-            GeographicLib::UTMUPS::Forward(g.lat, g.lon, zone, northp, e, n);
+            double e, n, gamma, k;
+            // In the map's zone, as the calibration converts.
+            GeographicLib::UTMUPS::Forward(g.lat, g.lon, zone, northp, e, n, gamma, k, 32);
             int32_t x = 0, y = 0;
             benchmark::DoNotOptimize(map->CalcPixelCoordsUTM(n, e, x, y));
             benchmark::DoNotOptimize(x);
