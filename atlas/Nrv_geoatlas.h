@@ -158,9 +158,6 @@ protected:
     void CreateWnd() override;
 
 private:
-    /// Test access to the handlers; defined only by the tests.
-    friend struct TGeoAtlasInspector;
-
     std::span<const TMapDefinition> Register() const noexcept {
         return {FRegMaps.data(), static_cast<std::size_t>(FNumRegMaps)};
     }
