@@ -20,8 +20,7 @@ int32_t ZoomInChoice(std::span<const TMapDefinition> Maps, double Lat, double Lo
     const double step = MinResDiff / 100.0;
     for (std::size_t i = 0; i < Maps.size(); ++i) {
         const TMapDefinition& m = Maps[i];
-        if (m.Resolution > best &&
-            (CurrentResolution - m.Resolution) / CurrentResolution > step &&
+        if (m.Resolution > best && (CurrentResolution - m.Resolution) / CurrentResolution > step &&
             PositionInMap(Lat, Long, m.Corners)) {
             best = m.Resolution;
             pick = static_cast<int32_t>(i) + 1;

@@ -24,12 +24,11 @@ const TResourceEntry& Find(TResourceModule Module, std::string_view Name, TResou
     if (it == Module.end())
         throw EResNotFound("Resource " + std::string(Name) + " not found");
     const TResourceEntry& e = *it;
-    const bool sized = e.Width > 0 && e.Height > 0 &&
-                       e.Pixels.size() == static_cast<std::size_t>(e.Width) *
-                                              static_cast<std::size_t>(e.Height);
-    const bool indexed = sized && std::all_of(e.Pixels.begin(), e.Pixels.end(), [&](uint8_t p) {
-                             return p < e.Palette.size();
-                         });
+    const bool sized =
+        e.Width > 0 && e.Height > 0 &&
+        e.Pixels.size() == static_cast<std::size_t>(e.Width) * static_cast<std::size_t>(e.Height);
+    const bool indexed = sized && std::all_of(e.Pixels.begin(), e.Pixels.end(),
+                                              [&](uint8_t p) { return p < e.Palette.size(); });
     if (!indexed)
         throw std::invalid_argument("Resource " + std::string(Name) + " is malformed");
     return e;

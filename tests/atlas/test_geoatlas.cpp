@@ -23,8 +23,7 @@ using testing::TempDir;
 
 // A box of latitudes and longitudes as image corners (TCorners order).
 TCornerArray Box(double Top, double Left, double Bottom, double Right) {
-    return {TCoords{Top, Left}, TCoords{Bottom, Left}, TCoords{Bottom, Right},
-            TCoords{Top, Right}};
+    return {TCoords{Top, Left}, TCoords{Bottom, Left}, TCoords{Bottom, Right}, TCoords{Top, Right}};
 }
 
 struct MapSpec {
@@ -275,23 +274,23 @@ TEST(GeoAtlasZoomChoice, PicksByResolutionAmongMapsAtThePosition) {
         int32_t Expected;
     };
     const Case cases[] = {
-        {true, 100, 10, 2},   // 50 is 50 % finer
-        {true, 100, 60, 3},   // 50 is not 60 % finer: 20
-        {true, 100, 94, 4},   // only 5 is 94 % finer
-        {true, 100, 95, 0},   //   and no map is more than 95 % finer
-        {true, 55, 10, 3},    // 50 is less than 10 % finer
-        {true, 5, 10, 0},     // nothing finer than the finest
-        {true, 0, 10, 0},     // without a resolution of its own
-        {false, 20, 10, 2},   // zoom out from 20: 50
-        {false, 50, 10, 1},   // from 50: 100, not the equal 50
-        {false, 100, 10, 0},  // nothing coarser than the coarsest
-        {false, 0, 10, 4},    // from nothing: the finest
+        {true, 100, 10, 2},  // 50 is 50 % finer
+        {true, 100, 60, 3},  // 50 is not 60 % finer: 20
+        {true, 100, 94, 4},  // only 5 is 94 % finer
+        {true, 100, 95, 0},  //   and no map is more than 95 % finer
+        {true, 55, 10, 3},   // 50 is less than 10 % finer
+        {true, 5, 10, 0},    // nothing finer than the finest
+        {true, 0, 10, 0},    // without a resolution of its own
+        {false, 20, 10, 2},  // zoom out from 20: 50
+        {false, 50, 10, 1},  // from 50: 100, not the equal 50
+        {false, 100, 10, 0}, // nothing coarser than the coarsest
+        {false, 0, 10, 4},   // from nothing: the finest
     };
     for (const Case& c : cases) {
         const int32_t got = c.In ? ZoomInChoice(maps, 45, 10, c.Current, c.MinResDiff)
                                  : ZoomOutChoice(maps, 45, 10, c.Current);
-        EXPECT_EQ(got, c.Expected) << (c.In ? "in" : "out") << " from " << c.Current
-                                   << " with " << c.MinResDiff;
+        EXPECT_EQ(got, c.Expected)
+            << (c.In ? "in" : "out") << " from " << c.Current << " with " << c.MinResDiff;
     }
     // Outside every map, and on an edge (not strictly inside).
     EXPECT_EQ(ZoomInChoice(maps, 10, 10, 100, 10), 0);
@@ -468,7 +467,7 @@ TEST_F(AtlasWithMaps, OutlinesOfTheOtherMapsAtTheirCorners) {
     // Local (45.5..44.5 N, 9..11 E): (90, 45)-(110, 55).
     for (TPoint p : {Point(100, 45), Point(90, 50), Point(100, 55), Point(110, 50)})
         EXPECT_EQ(PixelAt(map, p.X, p.Y), 0xFF0000u) << p.X << "," << p.Y;
-    EXPECT_EQ(PixelAt(map, 100, 50), 0x808080u);  // inside: the image
+    EXPECT_EQ(PixelAt(map, 100, 50), 0x808080u); // inside: the image
     EXPECT_EQ(PixelAt(map, 199, 50), 0x808080u); // the current map has no outline
 
     Atlas.SetMapOLColor(0x0000FF);

@@ -265,12 +265,12 @@ TEST(ComboBox, DrawsAFieldWithTheChosenTextAndAnArrow) {
         return n;
     };
     cb.Repaint();
-    EXPECT_EQ(PixelAt(cb, 0, 0), 0x7A7A7Au); // frame
-    EXPECT_EQ(PixelAt(cb, 3, 3), clWhite);   // field
+    EXPECT_EQ(PixelAt(cb, 0, 0), 0x7A7A7Au);   // frame
+    EXPECT_EQ(PixelAt(cb, 3, 3), clWhite);     // field
     EXPECT_EQ(PixelAt(cb, 130, 3), 0xF0F0F0u); // arrow button
     EXPECT_EQ(PixelAt(cb, 135, 8), clBlack);   // arrow, widest row
     EXPECT_EQ(PixelAt(cb, 132, 8), clBlack);
-    EXPECT_EQ(PixelAt(cb, 135, 11), clBlack);  //   its point
+    EXPECT_EQ(PixelAt(cb, 135, 11), clBlack); //   its point
     EXPECT_EQ(PixelAt(cb, 134, 11), 0xF0F0F0u);
     EXPECT_EQ(darkInField(), 0);
 
