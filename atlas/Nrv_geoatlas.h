@@ -58,6 +58,14 @@ CARTARIS_API int32_t ZoomOutChoice(std::span<const TMapDefinition> Maps, double 
 /// OnChange; a host must not reassign those. The atlas's own mouse and
 /// click events report the map control's, in map-control pixels.
 ///
+/// While a map is selected (CurrentMapIndex not 0) every map image the map
+/// control loads is looked for in the folder of that entry's calibration
+/// file; before any selection the image name is left as it is. The outlines
+/// are drawn in the map control's OnDataRendered for every entry but the one
+/// chosen in the selector, from the first corner the current calibration
+/// can place (top right, top left, bottom left, bottom right, top right),
+/// skipping corners it cannot.
+///
 /// Calibration files are registered under their name in lower case, and
 /// found whatever the case of their name on disk (FindFileIgnoringCase)
 /// when they are read and loaded; a name that matches two files in one

@@ -4,6 +4,21 @@
 // as native widgets (a tool button, a combo box) keeps the widget in step
 // through a TControlObserver and passes the user's actions back through the
 // User... entry points, which run the same code as headless input.
+//
+// How a host presents them (one widget per control, placed at its bounds in
+// its parent's widget, shown while Visible, enabled while Enabled):
+// - TPanel: a plain frame filled with Color.
+// - TSpeedButton: a checkable tool button; checked = Down, auto-raise =
+//   Flat, icon = the first glyph cell with the second as its disabled form
+//   (the glyph's bottom-left colour made transparent). The widget's click
+//   goes to UserClick, and its checked state is then set from Down again:
+//   the control, not the widget, decides (a down button of a group stays
+//   down).
+// - TComboBox: a combo box, editable unless csDropDownList; items = Items,
+//   current index = ItemIndex (set with the widget's signals blocked). A
+//   choice from the widget's list (its "activated" signal) goes to
+//   UserSelect.
+// Each ccXxx notice says which of these to read again.
 #pragma once
 
 #include "Plt_controls.h"

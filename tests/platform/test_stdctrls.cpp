@@ -154,6 +154,7 @@ TEST_F(ButtonGroup, ObserversLearnEveryChange) {
     EXPECT_EQ(other.Gone.size(), 1u);
     a.SetObserver(nullptr);
     EXPECT_EQ(other.Gone.size(), 2u);
+    b.SetObserver(nullptr); // rb goes before b
 }
 
 // A 40 x 20 glyph: a red square on the normal half, a grey one on the
@@ -214,8 +215,8 @@ TEST(SpeedButton, DrawsItsGlyphCentredAndItsState) {
 }
 
 TEST(ComboBox, OnlyTheUsersChoiceReportsAChange) {
+    Recorder r; // outlives the box it observes
     TComboBox cb(nullptr);
-    Recorder r;
     cb.SetObserver(&r);
     int changes = 0;
     cb.OnChange = [&](TObject* s) { changes += s == &cb; };
