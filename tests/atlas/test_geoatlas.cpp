@@ -26,7 +26,7 @@ TCornerArray Box(double Top, double Left, double Bottom, double Right) {
     return {TCoords{Top, Left}, TCoords{Bottom, Left}, TCoords{Bottom, Right}, TCoords{Top, Right}};
 }
 
-struct MapSpec {
+struct MapFile {
     std::string File; // calibration file, relative to the folder
     std::string Caption;
     double Resolution;
@@ -37,7 +37,7 @@ struct MapSpec {
 // Writes an equirectangular calibration of the box and, beside it, a plain
 // BMP image that the calibration names in lower case (as files written on
 // case-insensitive systems do) while the file on disk keeps its case.
-std::string WriteMap(const TempDir& Dir, const MapSpec& M) {
+std::string WriteMap(const TempDir& Dir, const MapFile& M) {
     const std::string cal = Dir / M.File;
     std::filesystem::create_directories(std::filesystem::path(cal).parent_path());
     const std::string image = std::filesystem::path(M.File).stem().string() + ".BMP";
@@ -65,16 +65,16 @@ std::string WriteMap(const TempDir& Dir, const MapSpec& M) {
 class AtlasWithMaps : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const MapSpec& m : Specs)
+        for (const MapFile& m : Sheets)
             Files.push_back(WriteMap(Dir, m));
         for (const std::string& f : Files)
             ASSERT_TRUE(Atlas.RegisterMap(f));
     }
 
     TempDir Dir;
-    std::vector<MapSpec> Specs{{"Maps/World.xml", "World", 1000, 50, 0, 40, 20},
-                               {"Maps/Region.xml", "Region", 500, 46, 8, 44, 12, 800, 400},
-                               {"Maps/Local.xml", "", 100, 45.5, 9, 44.5, 11, 40, 20}};
+    std::vector<MapFile> Sheets{{"Maps/World.xml", "World", 1000, 50, 0, 40, 20},
+                                {"Maps/Region.xml", "Region", 500, 46, 8, 44, 12, 800, 400},
+                                {"Maps/Local.xml", "", 100, 45.5, 9, 44.5, 11, 40, 20}};
     std::vector<std::string> Files;
     TGeoAtlas Atlas{nullptr};
 };
