@@ -105,7 +105,8 @@ public:
     /// Loads entry Index (1..NumRegMaps) into the map control and chooses it
     /// in the selector. Returns whether the calibration section was loaded:
     /// false for another Index, a file that is gone or holds no section.
-    /// The current map index becomes Index even then.
+    /// An Index in range becomes the current map index even when its map
+    /// fails to load.
     bool SelectMap(int32_t Index);
     /// A copy of register slot ix (1..MaxRegMaps, also beyond NumRegMaps,
     /// where a slot keeps what it last held); an empty definition (names "",
