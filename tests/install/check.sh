@@ -36,7 +36,7 @@ echo "ok   installed cartaris info"
 # Only the public headers are installed, and together they compile with
 # nothing but <prefix>/include on the include path (the Qt adapter's need Qt:
 # the Qt consumer compiles them).
-for internal in Plt_font.h Nrv_gmsolver.h Nrv_geotrig.h Nrv_gdbfiles.h Nrv_gdbindex.h; do
+for internal in Plt_font.h Cartaris_resources.h Nrv_gmsolver.h Nrv_geotrig.h Nrv_gdbfiles.h Nrv_gdbindex.h; do
     [ ! -e "$inc/$internal" ] || { echo "FAIL internal header installed: $internal"; exit 1; }
 done
 (cd "$inc" && ls | grep -v '^Qt_' | sed 's|.*|#include <cartaris/&>|') |
