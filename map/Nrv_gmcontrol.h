@@ -683,8 +683,8 @@ public:
     bool MouseBox(int32_t& xLo, int32_t& yLo, int32_t& xHi, int32_t& yHi);
     /// Cancels a waiting MouseBox (removing its rectangle from the canvas).
     void MouseBoxAbort();
-    /// Calls OnSelectRect when it is set; Kind 1: longitudes and latitudes
-    /// (x1 = west or east of the first corner ...), 0: map-image pixels.
+    /// Calls OnSelectRect when it is set. Kind 1: (x1, y1) and (x2, y2) are
+    /// longitude and latitude of the two corners; 0: their map-image pixels.
     void DoSelectRectEvent(int32_t Kind, double x1, double y1, double x2, double y2);
 
 protected:

@@ -49,10 +49,6 @@ int32_t Hold(int32_t V, int32_t Lo, int32_t Hi) noexcept {
     return std::max(Lo, std::min(V, Hi));
 }
 
-bool IsPan(TMouseActMode Mode) noexcept {
-    return Mode == maPan || Mode == maPanHoriz || Mode == maPanVert;
-}
-
 } // namespace
 
 void TGeoMap::SetAllowPan(bool Value) noexcept {
@@ -312,7 +308,7 @@ void TGeoMap::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t
         SelectRectUp(Hold(X, 0, Width()), Hold(Y, 0, Height()));
     if (mode == maZoomWindow && m.FZoomState == zsZoomWindow)
         ZoomWindowUp(Button, Hold(X, 0, Width()), Hold(Y, 0, Height()));
-    if (IsPan(mode) || mode == maZoomDrag) {
+    if (mode == maPan || mode == maPanHoriz || mode == maPanVert || mode == maZoomDrag) {
         // A new press begins a new drag, even without a move in between.
         if (Button == mbLeft)
             m.FLButtonWasDown = false;
