@@ -639,6 +639,78 @@ public:
     TOnRubberBandActionEvent OnEndRubberBand;
     TSelectRectEvent OnSelectRect;
 
+    // --- Mouse interaction (Nrv_gmmouse.cpp) --------------------------------
+    //
+    // MouseAction chooses what dragging with the left button does: pan (also
+    // horizontally or vertically only), rubber-band lines, a zoom window, a
+    // continuous zoom drag, a selection rectangle or a recorded mouse trace.
+    // Shapes that follow the mouse are XORed straight onto the control's
+    // canvas, so drawing one twice removes it; a repaint wipes what is left.
+    // The host's OnMouseDown and OnMouseMove fire after the control's own
+    // handling, OnMouseUp before it. A rubber rectangle ends where the mouse
+    // is released, held inside the control as the moves hold its corner.
+
+    /// Range of the magnifications a zoom window or zoom drag sets: from 1/1024
+    /// (a 3-megapixel image shrinks to a few pixels) to 1024 (one map-image
+    /// pixel a square of 1024 control pixels). A zoom that would go beyond
+    /// stops at the bound; a magnification already beyond it (set by the
+    /// program) is not pulled back, only never pushed further out.
+    static constexpr double MinMouseMagnification = 1.0 / 1024;
+    static constexpr double MaxMouseMagnification = 1024.0;
+
+    /// Map-image pixel of the last button press.
+    int32_t LastClickPosX() const noexcept { return FMouse.FLastMClickPosX; }
+    int32_t LastClickPosY() const noexcept { return FMouse.FLastMClickPosY; }
+    /// Map-image pixel of the last mouse move.
+    int32_t LastMousePosX() const noexcept { return FMouse.FLastMMousePosX; }
+    int32_t LastMousePosY() const noexcept { return FMouse.FLastMMousePosY; }
+    /// Latitude and longitude of the last press; 0 when the calibration
+    /// cannot convert that pixel.
+    double GetLastMClickLatitude() const noexcept;
+    double GetLastMClickLongitude() const noexcept;
+
+    /// Lets the user drag a rectangle and waits for it, running the
+    /// application's message pump (Application().HandleMessage) meanwhile;
+    /// MouseAction is maNone during the wait and restored afterwards. True
+    /// when a press, drag and release made a box: (xLo, yLo)-(xHi, yHi) is
+    /// it in control pixels, corners in order. False, with the four
+    /// variables untouched, when the box is cancelled (right button,
+    /// MouseBoxAbort) and whenever the wait cannot go on: the application is
+    /// terminated or has no pump (headless: false at once), the control is
+    /// hidden or loses its parent (its window closed), or another MouseBox
+    /// is already waiting on this control. When a handler inside the pump
+    /// destroys the control, the wait returns false without touching it.
+    bool MouseBox(int32_t& xLo, int32_t& yLo, int32_t& xHi, int32_t& yHi);
+    /// Cancels a waiting MouseBox (removing its rectangle from the canvas).
+    void MouseBoxAbort();
+    /// Calls OnSelectRect when it is set. Kind 1: (x1, y1) and (x2, y2) are
+    /// longitude and latitude of the two corners; 0: their map-image pixels.
+    void DoSelectRectEvent(int32_t Kind, double x1, double y1, double x2, double y2);
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+
+private:
+    /// The magnification a mouse zoom to Wanted from Current sets.
+    static double MouseMagnification(double Wanted, double Current) noexcept;
+    /// XOR drawing in white with a clear brush (dotted or solid), the pen
+    /// set back to copy and the brush to solid afterwards.
+    void XorRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Dotted);
+    void XorLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    /// Moves the XORed rectangle from Anchor to the old corner so that it
+    /// ends at (X, Y), which becomes the old corner.
+    void MoveRubberRect(int32_t AnchorX, int32_t AnchorY, int32_t X, int32_t Y, bool Dotted);
+    void PanTo(int32_t X, int32_t Y);
+    void ZoomDragTo(int32_t X, int32_t Y);
+    void RecordTracePoint(int32_t X, int32_t Y);
+    void SelectRectUp(int32_t X, int32_t Y);
+    void ZoomWindowUp(TMouseButton Button, int32_t X, int32_t Y);
+    /// Expires when the control is destroyed: a MouseBox wait checks it
+    /// after every message it lets through.
+    std::shared_ptr<const bool> FAliveToken = std::make_shared<const bool>(true);
+
 protected:
     /// Composes the view (ConstructInternalMapImg) and copies it to the
     /// control's picture in one go; nothing happens while SuppressPaint.
