@@ -55,20 +55,6 @@ std::unique_ptr<TBitmap> Glyph(const char* Name) {
     return bmp;
 }
 
-// The position of a press on the map control, as the map records it for
-// its last click: the map-image pixel under (X, Y) through the calibration,
-// 0 where the calibration cannot convert.
-void ClickPosition(const TGeoMap& Map, int32_t X, int32_t Y, double& Lat, double& Long) {
-    const TPoint p = Map.ControlToMapImage(Point(X, Y));
-    bool valid = false;
-    Lat = Map.CalcLatitude(p, valid);
-    if (!valid)
-        Lat = 0.0;
-    Long = Map.CalcLongitude(p, valid);
-    if (!valid)
-        Long = 0.0;
-}
-
 } // namespace
 
 TGeoAtlas::TGeoAtlas(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -289,8 +275,9 @@ void TGeoAtlas::FGeoMapMouseDown(TMouseButton Button, TShiftState Shift, int32_t
     MouseDown(Button, Shift, X, Y);
     if (!FSBZoom->Down())
         return;
-    double lat = 0.0, lon = 0.0;
-    ClickPosition(*FGeoMap, X, Y, lat, lon);
+    // The map recorded this press before firing OnMouseDown.
+    const double lat = FGeoMap->GetLastMClickLatitude();
+    const double lon = FGeoMap->GetLastMClickLongitude();
     const double resolution = FGeoMap->CalibData().Resolution;
     if (Button == mbLeft)
         ZoomIn(lat, lon, resolution);
