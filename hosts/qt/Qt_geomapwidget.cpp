@@ -183,14 +183,19 @@ void GeoMapWidget::PanBy(int32_t Dx, int32_t Dy) {
 }
 
 void GeoMapWidget::ShowView(TGeoMap& Map, double Magnify, TPoint TopLeft) {
+    const double oldMagnify = Map.Magnification();
+    const TPoint oldTopLeft = Map.TopLeft();
     const bool suppressed = Map.SuppressPaint();
     Map.SetSuppressPaint(true);
     Map.SetMagnification(Magnify);
     Map.SetTopLeft(TopLeft);
     if (Map.ConfinePanToMapImage())
         Map.PanMapToFillWindow();
-    Map.SetSuppressPaint(suppressed); // repaints once unless the program holds painting
-    Map.DoZoomPanEvent();
+    // An edge or a bound may have stopped it: then there is nothing to report.
+    const bool moved = Map.Magnification() != oldMagnify || Map.TopLeft() != oldTopLeft;
+    Map.SetSuppressPaint(suppressed); // one repaint, unless the program holds painting
+    if (moved)
+        Map.DoZoomPanEvent();
 }
 
 } // namespace cartaris

@@ -1,0 +1,1 @@
+#include "Qt_geoatlaswidget.h"
