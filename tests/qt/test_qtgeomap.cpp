@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -373,4 +374,26 @@ TEST(GeoMapWidgetHandlers, TheMapMayGoFirst) {
     QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(5, 5));
     SendWheel(widget, QPointF(5, 5), 120);
     QTest::keyClick(&widget, Qt::Key_Left);
+}
+
+// One control pixel per device pixel: the wheel's position is scaled too.
+TEST(QtHiDpiGeoMap, WheelZoomsAboutTheCursorInDevicePixels) {
+    if (qApp->devicePixelRatio() <= 1.0)
+        GTEST_SKIP() << "needs a device pixel ratio above 1 (QT_SCALE_FACTOR=2)";
+    const double ratio = qApp->devicePixelRatio();
+    GeoMapWidget widget(nullptr, qpmDevice);
+    widget.resize(200, 150);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    TGeoMap& map = *widget.Map();
+    ASSERT_EQ(map.Width(), static_cast<int32_t>(200 * ratio));
+    LoadTestMap(map);
+    map.SetTopLeft(Point(200, 100));
+    const TPoint at = Point(static_cast<int32_t>(50 * ratio), static_cast<int32_t>(25 * ratio));
+    const TPoint under = map.ControlToMapImage(at);
+    SendWheel(widget, QPointF(50, 25), 240);
+    EXPECT_DOUBLE_EQ(map.Magnification(), 1.5625);
+    const TPoint p = map.ControlToMapImage(at);
+    EXPECT_LE(std::abs(p.X - under.X), 1);
+    EXPECT_LE(std::abs(p.Y - under.Y), 1);
 }
