@@ -84,8 +84,7 @@ public:
         FCombo = dynamic_cast<TComboBox*>(&Control);
         if (FButton != nullptr) {
             auto* button = static_cast<QToolButton*>(Widget);
-            FConnection =
-                QObject::connect(button, &QToolButton::clicked, [this] { UserClick(); });
+            FConnection = QObject::connect(button, &QToolButton::clicked, [this] { UserClick(); });
         } else if (FCombo != nullptr) {
             auto* combo = static_cast<QComboBox*>(Widget);
             FConnection = QObject::connect(combo, &QComboBox::activated, [this](int Index) {
@@ -94,8 +93,8 @@ public:
             });
         }
         Widget->setCursor(QtCursor(Control.Cursor()));
-        for (const TControlChange c : {ccBounds, ccVisible, ccEnabled, ccAppearance, ccGlyph,
-                                       ccDown, ccItems})
+        for (const TControlChange c :
+             {ccBounds, ccVisible, ccEnabled, ccAppearance, ccGlyph, ccDown, ccItems})
             Sync(c);
         Control.SetObserver(this);
     }
@@ -149,8 +148,8 @@ public:
             if (FButton != nullptr) {
                 auto* button = static_cast<QToolButton*>(FWidget);
                 button->setIcon(GlyphIcon(*FButton));
-                button->setIconSize(
-                    QSize(FButton->Glyph().Width() / FButton->NumGlyphs(), FButton->Glyph().Height()));
+                button->setIconSize(QSize(FButton->Glyph().Width() / FButton->NumGlyphs(),
+                                          FButton->Glyph().Height()));
             }
             break;
         case ccItems:

@@ -54,17 +54,17 @@ TGeoMap* GeoMapWidget::Map() const noexcept {
 }
 
 void GeoMapWidget::InstallHandlers(TGeoMap& Map) {
-    FSaved = std::make_unique<TSaved>(TSaved{Map.OnZoomPan, Map.OnSelectRect,
-                                             Map.OnBeginRubberBand, Map.OnContinueRubberBand,
-                                             Map.OnEndRubberBand, Map.OnLandMarkAction});
+    FSaved = std::make_unique<TSaved>(TSaved{Map.OnZoomPan, Map.OnSelectRect, Map.OnBeginRubberBand,
+                                             Map.OnContinueRubberBand, Map.OnEndRubberBand,
+                                             Map.OnLandMarkAction});
     TSaved* saved = FSaved.get();
     Map.OnZoomPan = [this, saved](TObject* Sender) {
         if (saved->OnZoomPan)
             saved->OnZoomPan(Sender);
         emit zoomPanned();
     };
-    Map.OnSelectRect = [this, saved](TObject* Sender, int32_t Kind, double x1, double y1,
-                                     double x2, double y2) {
+    Map.OnSelectRect = [this, saved](TObject* Sender, int32_t Kind, double x1, double y1, double x2,
+                                     double y2) {
         if (saved->OnSelectRect)
             saved->OnSelectRect(Sender, Kind, x1, y1, x2, y2);
         emit selectRect(Kind, x1, y1, x2, y2);

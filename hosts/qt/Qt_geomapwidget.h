@@ -51,8 +51,7 @@ public:
     /// A widget with a TGeoMap of its own (500 x 400, as the control is made).
     explicit GeoMapWidget(QWidget* Parent = nullptr, TQtPixelMode Mode = qpmLogical);
     /// A widget showing Map, which the program owns. Either may go first.
-    explicit GeoMapWidget(TGeoMap& Map, QWidget* Parent = nullptr,
-                          TQtPixelMode Mode = qpmLogical);
+    explicit GeoMapWidget(TGeoMap& Map, QWidget* Parent = nullptr, TQtPixelMode Mode = qpmLogical);
     ~GeoMapWidget() override;
 
     /// The control shown, or nullptr once a wrapped map has gone.

@@ -81,8 +81,8 @@ QByteArray Places(GeoAtlasWidget& Widget, TGeoAtlas& Atlas) {
     }
     // The map's own picture: from a few places rightwards, the first pixel
     // of the drawing (well away from the white ground, not an outline).
-    for (const TPoint seed : {Point(w / 4, h / 4), Point(w / 2, h / 3),
-                              Point(3 * w / 4, 2 * h / 3), Point(w / 5, 4 * h / 5)}) {
+    for (const TPoint seed : {Point(w / 4, h / 4), Point(w / 2, h / 3), Point(3 * w / 4, 2 * h / 3),
+                              Point(w / 5, 4 * h / 5)}) {
         const uint32_t* row = surface.Bits() + static_cast<std::size_t>(seed.Y) * surface.Width();
         for (int32_t x = seed.X; x < w - 3; ++x) {
             const uint32_t rgb = row[x] & 0xFFFFFF; // 0xFFRRGGBB
@@ -139,9 +139,8 @@ int main(int argc, char** argv) {
         }
         const TPoint c = map.MapImageToControl(Point(x, y));
         QToolButton* zoom = widget.zoomButton();
-        WriteFile(readyFile,
-                  Line(zoom->mapToGlobal(zoom->rect().center()), "zoom") +
-                      Line(widget.mapWidget()->mapToGlobal(QPoint(c.X, c.Y)), "map"));
+        WriteFile(readyFile, Line(zoom->mapToGlobal(zoom->rect().center()), "zoom") +
+                                 Line(widget.mapWidget()->mapToGlobal(QPoint(c.X, c.Y)), "map"));
     });
     // Waits for the click that switches maps.
     QTimer poll;

@@ -145,7 +145,9 @@ TEST_F(GeoMapWidgetTest, MouseSequencesDriveTheModesAndEmitSignals) {
         // The first move with the button held anchors, the next pans.
         {"pan drag",
          maPan,
-         {{S::Press, {100, 100}}, {S::Move, {101, 100}}, {S::Move, {61, 70}},
+         {{S::Press, {100, 100}},
+          {S::Move, {101, 100}},
+          {S::Move, {61, 70}},
           {S::Release, {61, 70}}},
          {"zoomPanned"},
          {40, 30},
@@ -153,7 +155,9 @@ TEST_F(GeoMapWidgetTest, MouseSequencesDriveTheModesAndEmitSignals) {
          0},
         {"horizontal pan",
          maPanHoriz,
-         {{S::Press, {100, 100}}, {S::Move, {101, 100}}, {S::Move, {61, 70}},
+         {{S::Press, {100, 100}},
+          {S::Move, {101, 100}},
+          {S::Move, {61, 70}},
           {S::Release, {61, 70}}},
          {"zoomPanned"},
          {40, 0},
@@ -162,7 +166,9 @@ TEST_F(GeoMapWidgetTest, MouseSequencesDriveTheModesAndEmitSignals) {
         // 100 x 50 pixels: the wider side fills the 400 pixels.
         {"zoom window",
          maZoomWindow,
-         {{S::Press, {100, 100}}, {S::Move, {150, 120}}, {S::Move, {200, 150}},
+         {{S::Press, {100, 100}},
+          {S::Move, {150, 120}},
+          {S::Move, {200, 150}},
           {S::Release, {200, 150}}},
          {"zoomPanned"},
          {100, 88},
@@ -268,7 +274,8 @@ TEST_F(GeoMapWidgetTest, WheelZoomsAboutTheCursor) {
         int Delta;
         double Magnification;
     };
-    const Turn turns[] = {{120, 1.25}, {120, 1.5625}, {-240, 1.0}, {-120, 0.8}, {60, 0.8 * 1.118033988749895}};
+    const Turn turns[] = {
+        {120, 1.25}, {120, 1.5625}, {-240, 1.0}, {-120, 0.8}, {60, 0.8 * 1.118033988749895}};
     for (const Turn& t : turns) {
         SCOPED_TRACE(t.Delta);
         Log.clear();
