@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -128,6 +129,11 @@ int main(int argc, char** argv) {
     widget.move(0, 0);
     widget.show();
 
+    // Clicks reach the window only once the X server shows it.
+    if (!QTest::qWaitForWindowExposed(&widget)) {
+        std::fprintf(stderr, "qt_atlas_shot: the window was not shown\n");
+        return 1;
+    }
     QTimer::singleShot(0, [&] {
         widget.repaint();
         TGeoMap& map = atlas.CurrentMap();
