@@ -95,9 +95,11 @@ void GeoMapWidget::InstallHandlers(TGeoMap& Map) {
 
 void GeoMapWidget::mouseMoveEvent(QMouseEvent* Event) {
     TQtControlHost::mouseMoveEvent(Event);
-    // Two conversions per move are spared while nobody listens.
+    // Two conversions per move are spared while nobody listens; a disabled
+    // control did not take the move.
     const TGeoMap* map = Map();
-    if (map == nullptr || !isSignalConnected(QMetaMethod::fromSignal(&GeoMapWidget::mouseMovedGeo)))
+    if (map == nullptr || !map->Enabled() ||
+        !isSignalConnected(QMetaMethod::fromSignal(&GeoMapWidget::mouseMovedGeo)))
         return;
     bool okLat = false;
     bool okLon = false;

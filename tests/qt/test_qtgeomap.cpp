@@ -255,7 +255,12 @@ TEST_F(GeoMapWidgetTest, MouseMovesReportTheGeographicPosition) {
     EXPECT_NEAR(seen[0].second, LongAt(240), 1e-9);
     EXPECT_EQ(hostMoves, 1);
 
-    // Without a calibration there is nothing to report.
+    // A disabled control takes no move; without a calibration there is
+    // nothing to report.
+    Map->SetEnabled(false);
+    QTest::mouseMove(Win, QPoint(42, 100));
+    EXPECT_EQ(seen.size(), 1u);
+    Map->SetEnabled(true);
     Map->SetCalibModel(cmUndefined);
     QTest::mouseMove(Win, QPoint(41, 100));
     EXPECT_EQ(seen.size(), 1u);
