@@ -17,8 +17,9 @@ packages=(
     # the headless printer writes PDF through cairo; the tests read it back
     # with pdfinfo and pdftoppm
     libcairo2-dev poppler-utils
-    # the Qt 6 host, and screenshots of it in a virtual display
-    qt6-base-dev xvfb xauth imagemagick
+    # the Qt 6 host, and screenshots of it in a virtual display (xdotool
+    # clicks the atlas there)
+    qt6-base-dev xvfb xauth xdotool imagemagick
     # peers of the geodesy and database benchmarks (not linked by the library)
     libgeographiclib-dev libproj-dev libsqlite3-dev
     # peers of the graphics benchmark

@@ -44,22 +44,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A private display with its own cookie; Xvfb picks a free display number.
-export XAUTHORITY="$work/Xauthority"
-touch "$XAUTHORITY"
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-exec 3>"$work/display"
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 800x560x24 -nolisten tcp \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "screenshot: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-xauth -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work" 800x560x24
 
 QT_QPA_PLATFORM=xcb "$viewer" --size 760x480 --ready-file "$work/ready" "${viewer_args[@]}" \
     >"$work/viewer.log" 2>&1 &

@@ -60,7 +60,8 @@ expect "pkg-config consumer" "$consumer_out" "$work/pc"
 if [ -f "$lib/cmake/cartaris/cartarisQtTargets.cmake" ]; then
     cmake -S "$src/consumer_qt" -B "$work/consumer_qt" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$work/consumer_qt" >/dev/null
-    expect "Qt consumer" "40x30 ff0000" env QT_QPA_PLATFORM=offscreen "$work/consumer_qt/consumer_qt"
+    expect "Qt consumer" "40x30 ff0000
+map 120x80 00ff00 left 10 pans 1" env QT_QPA_PLATFORM=offscreen "$work/consumer_qt/consumer_qt"
 fi
 
 # The tree works wherever it is moved.
