@@ -31,6 +31,9 @@ constexpr std::string_view kBands = "CDEFGHJKLMNPQRSTUVWX";
 // 1300 to 2700 km in the north).
 constexpr int32_t kUPSCentre = 20;
 constexpr int32_t kUPSFirst[2] = {8, 13}, kUPSEnd[2] = {32, 27}; // [south, north]
+// The UTM grid's rows beyond the bands' latitudes, as far as GeographicLib
+// takes them.
+constexpr int32_t kUTMFirstRowSouth = 10, kUTMEndRowNorth = 95;
 
 // a mod m in 0 to m - 1, also for negative a.
 constexpr int32_t Mod(int32_t a, int32_t m) noexcept {
@@ -46,36 +49,75 @@ int32_t IndexOf(std::string_view set, char c) noexcept {
     return i == std::string_view::npos ? -1 : static_cast<int32_t>(i);
 }
 
-// The rows (100 km, false northing included in the south) whose squares meet
-// a latitude band somewhere in the widest zone of the band. Parallels bend
-// poleward away from the central meridian, so the band's equatorward edge is
-// nearest the equator there and its poleward edge farthest at the zone edge.
-struct TBandRows {
+// A latitude band in the widest zone of the band (3° either side of the
+// central meridian, 6° in V and X): its latitudes, and the rows of 100 km
+// (false northing included in the south) whose squares may meet it.
+// Parallels bend poleward away from the central meridian, so the band's
+// equatorward edge is nearest the equator there and its poleward edge
+// farthest at the zone's edge.
+struct TBand {
+    double South, North;
     int32_t First, Last;
+    double EdgeX; // easting from the central meridian of the poleward corners (m)
 };
 
-const std::array<TBandRows, 20>& BandRows() noexcept {
-    static const std::array<TBandRows, 20> table = [] {
-        std::array<TBandRows, 20> t{};
+const std::array<TBand, 20>& Bands() noexcept {
+    static const std::array<TBand, 20> table = [] {
+        std::array<TBand, 20> t{};
         for (int32_t i = 0; i < 20; ++i) {
-            const double south = -80.0 + 8.0 * i, north = i == 19 ? 84.0 : south + 8.0;
+            TBand& b = t[static_cast<std::size_t>(i)];
+            b.South = -80.0 + 8.0 * i;
+            b.North = i == 19 ? 84.0 : b.South + 8.0;
             const double halfWidth = (kBands[i] == 'V' || kBands[i] == 'X' ? 6.0 : 3.0) * kRad;
             const bool inSouth = i < 10;
-            const double equatorward = inSouth ? north : south;
-            const double poleward = inSouth ? south : north;
             double x, nearest, farthest;
-            LatLongToTM(equatorward * kRad, 0.0, 0.0, gelWGS84, x, nearest);
-            LatLongToTM(poleward * kRad, halfWidth, 0.0, gelWGS84, x, farthest);
+            LatLongToTM((inSouth ? b.North : b.South) * kRad, 0.0, 0.0, gelWGS84, x, nearest);
+            LatLongToTM((inSouth ? b.South : b.North) * kRad, halfWidth, 0.0, gelWGS84, x,
+                        farthest);
+            b.EdgeX = UTMScaleFactor * x;
             const double offset = inSouth ? UTMFalseNorthingSouth : 0.0;
             const double lo = offset + UTMScaleFactor * (inSouth ? farthest : nearest);
             const double hi = offset + UTMScaleFactor * (inSouth ? nearest : farthest);
             // Row r meets [lo, hi] when r + 1 > lo and r < hi (in squares).
-            t[i] = {static_cast<int32_t>(std::floor(lo / kSquare)),
-                    static_cast<int32_t>(std::ceil(hi / kSquare)) - 1};
+            b.First = static_cast<int32_t>(std::floor(lo / kSquare));
+            b.Last = static_cast<int32_t>(std::ceil(hi / kSquare)) - 1;
         }
+        // The outermost bands reach into the caps, as far as the UTM grid's
+        // overlap with UPS: northings from 1000 km in the south, up to 9500
+        // km in the north.
+        t.front().South = -90.0;
+        t.front().First = kUTMFirstRowSouth;
+        t.back().North = 90.0;
+        t.back().Last = kUTMEndRowNorth - 1;
         return t;
     }();
     return table;
+}
+
+// Whether the square of a row at an end of the band's range (the rows
+// between always do) meets the band within the zone: at a fixed northing the
+// latitude lies farthest from the equator on the central meridian, so the
+// square reaches farthest poleward at its easting nearest the meridian and
+// farthest equatorward at its easting farthest from it (up to the zone's
+// edge).
+bool EndSquareMeetsBand(const TBand& b, bool south, double west, int32_t row) noexcept {
+    const double x0 = west - UTMFalseEasting, x1 = x0 + kSquare;
+    double lat, lon;
+    if (row == (south ? b.Last : b.First)) {
+        const double poleward = (south ? row : row + 1) * kSquare;
+        UTMToLatLong(UTMFalseEasting + std::clamp(0.0, x0, x1), poleward, 0, south, gelWGS84, lat,
+                     lon);
+        if (south ? !(lat < b.North) : !(lat > b.South))
+            return false;
+    }
+    if (row == (south ? b.First : b.Last)) {
+        const double equatorward = (south ? row + 1 : row) * kSquare;
+        UTMToLatLong(UTMFalseEasting + std::min(std::max(-x0, x1), b.EdgeX), equatorward, 0,
+                     south, gelWGS84, lat, lon);
+        if (south ? !(lat > b.South) : !(lat < b.North))
+            return false;
+    }
+    return true;
 }
 
 // Appends the digits of a coordinate (whole metres) within its 100 km square.
@@ -213,15 +255,15 @@ bool MGRSToLatLong(std::string_view Reference, bool Centre, double& Latitude, do
             row = (row + 15) % 20;
         // The one row of the band's range that repeats the letter's (the
         // range is less than the 2000 km of the letters' cycle).
-        const TBandRows r = BandRows()[static_cast<std::size_t>(bandIndex)];
-        row = r.First + Mod(row - r.First, 20);
-        if (row > r.Last)
+        const TBand& b = Bands()[static_cast<std::size_t>(bandIndex)];
+        row = b.First + Mod(row - b.First, 20);
+        const bool south = bandIndex < 10;
+        if (row > b.Last || !EndSquareMeetsBand(b, south, (column + 1) * kSquare, row))
             return false;
         const double west = (column + 1) * kSquare + eastDigits * unit;
         const double e = west + within, n = row * kSquare + northDigits * unit + within;
         // Squares that straddle a zone's edge reach beyond the 6° of the
         // series; only those that lie wholly beyond are refused.
-        const bool south = bandIndex < 10;
         if (!UTMInDomain(std::clamp(UTMFalseEasting, west, west + unit), n, south, gelWGS84))
             return false;
         UTMToLatLong(e, n, zone, south, gelWGS84, Latitude, Longitude);

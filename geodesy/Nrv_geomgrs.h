@@ -54,7 +54,9 @@ CARTARIS_API std::string LatLongToMGRS(double Latitude, double Longitude, int32_
 /// outside the set of its place (I and O are never letters; UPS columns
 /// leave out D, E, M, N, V and W as well), a 100 km square that does not
 /// meet its latitude band within the widest zone of the band (3° either side
-/// of the central meridian, 6° in bands V and X), an odd number of digits or
+/// of the central meridian, 6° in bands V and X; band C reaching south to
+/// the northing 1000 km and X north to 9500 km, into the caps, as the UTM
+/// grid overlaps UPS there), an odd number of digits or
 /// more than ten, and for a UTM square that lies wholly more than 6° from
 /// its zone's central meridian, where the conversion loses its accuracy
 /// (UTMInDomain), such as those of the outer columns near the poles. A square

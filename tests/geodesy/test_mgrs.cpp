@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -73,7 +74,10 @@ TEST(MGRS, ReverseMatchesGeoConvertCentreAndCorner) {
         for (const bool centre : {true, false}) {
             const std::size_t at = centre ? 1 : 3;
             ASSERT_TRUE(MGRSToLatLong(ref, centre, lat, lon, prec)) << ref;
-            EXPECT_LE(GroundError(lat, lon, r.d(at), r.d(at + 1)), 1e-3)
+            // 1 mm, but the corner of a 100 km square that straddles the 6°
+            // of the series may lie beyond them, where they lose a little.
+            const double tolerance = std::max(1e-3, 1e-7 * std::pow(10.0, 5 - prec));
+            EXPECT_LE(GroundError(lat, lon, r.d(at), r.d(at + 1)), tolerance)
                 << ref << (centre ? " centre" : " corner");
             EXPECT_LE(std::fabs(lon), 180.0);
         }

@@ -55,7 +55,10 @@ open(f"{d}/fwd.in", "w").write("".join(f"{num(a)} {num(b)}\n" for a, b in pts))
 PY
 
 # References to read back: some of the forward results, the forms and letters
-# at the edges of the sets, and letters GeoConvert refuses.
+# at the edges of the sets, squares at the edges of bands (which meet the band
+# or not depending on the column: parallels bend poleward away from the
+# central meridian; bands C and X reach into the caps), and letters GeoConvert
+# refuses.
 cat >"$tmp/rev.in" <<'IN'
 32UPU9123456789
 32UPU
@@ -88,6 +91,17 @@ YRP
 ZJA
 32XMF
 34XDR
+31DDK
+31DBK
+31EDJ
+32VLS
+32VMS
+31WCL
+31WBL
+31CDL
+31CDK
+31XDQ
+31XDR
 33UPU
 32UPU123
 ZAQ
