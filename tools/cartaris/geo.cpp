@@ -138,9 +138,10 @@ int RunMgrs(const GeoOptions& o) {
             double lat = 0, lon = 0;
             int32_t digits = 0;
             if (!MGRSToLatLong(ref, !o.Corner, lat, lon, digits))
-                return "not an MGRS reference (zone and band, square, 0 to 5 digits each of "
-                       "easting and northing, e.g. 32UPU9123456789) or beyond its zone: '" +
-                       ref + "'";
+                return "cannot read MGRS reference '" + ref +
+                       "' (e.g. 32UPU9123456789: zone and band, the letters of a square that "
+                       "meets them within 6° of the zone's meridian, 0 to 5 digits each of "
+                       "easting and northing)";
             out = Fixed(lat, 8) + ' ' + Fixed(lon, 8);
             return std::string();
         }
