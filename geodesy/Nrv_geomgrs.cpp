@@ -112,8 +112,8 @@ bool EndSquareMeetsBand(const TBand& b, bool south, double west, int32_t row) no
     }
     if (row == (south ? b.First : b.Last)) {
         const double equatorward = (south ? row + 1 : row) * kSquare;
-        UTMToLatLong(UTMFalseEasting + std::min(std::max(-x0, x1), b.EdgeX), equatorward, 0,
-                     south, gelWGS84, lat, lon);
+        UTMToLatLong(UTMFalseEasting + std::min(std::max(-x0, x1), b.EdgeX), equatorward, 0, south,
+                     gelWGS84, lat, lon);
         if (south ? !(lat > b.South) : !(lat < b.North))
             return false;
     }
@@ -262,11 +262,15 @@ bool MGRSToLatLong(std::string_view Reference, bool Centre, double& Latitude, do
             return false;
         const double west = (column + 1) * kSquare + eastDigits * unit;
         const double e = west + within, n = row * kSquare + northDigits * unit + within;
-        // Squares that straddle a zone's edge reach beyond the 6° of the
-        // series; only those that lie wholly beyond are refused.
-        if (!UTMInDomain(std::clamp(UTMFalseEasting, west, west + unit), n, south, gelWGS84))
-            return false;
         UTMToLatLong(e, n, zone, south, gelWGS84, Latitude, Longitude);
+        // Squares that straddle a zone's edge reach beyond the 6° of the
+        // series; only those that lie wholly beyond are refused. A square
+        // whose point lies within 6° does not (its point nearest the meridian
+        // at the same northing is nearer still), which spares most squares
+        // the full test.
+        if (std::fabs(Longitude - (6.0 * zone - 183.0)) > 6.0 &&
+            !UTMInDomain(std::clamp(UTMFalseEasting, west, west + unit), n, south, gelWGS84))
+            return false;
         if (std::fabs(Longitude) > 180.0)
             Longitude = std::remainder(Longitude, 360.0);
         return true;

@@ -134,16 +134,47 @@ TEST(MGRS, AcceptedSpellings) {
 
 TEST(MGRS, MalformedReferencesAreRefused) {
     for (const char* ref : {
-             "", " ", "32", "32U", "32UP", "U", "ZA", // too short
-             "032UPU", "123UPU", "0UPU", "61UPU",    // zones
-             "32IPU", "32OPU", "32YPU", "32APU",     // bands (A, B, Y, Z are UPS)
-             "32UIU", "33UPU", "31UPU",              // column not in the zone's set
-             "32UPW", "32UPO",                       // row beyond V, or O
-             "32UPA1", "32UPU123", "32UPU123456789012", "32UPU12345 6789",
-             "32UPU1234x", "32UPU-12345", "32UPU12 34 56", // digits
-             "3 2UPU", "32 UPU", "32UP U", "32\tUPU", // spaces inside a group
-             "CPU", "ZDH", "YAH", "ZZH", "ZAQ", "AHN", "BSN", "AAA", // UPS letters
-             "32UPU\n", "32UPU1234567\x80",
+             "",
+             " ",
+             "32",
+             "32U",
+             "32UP",
+             "U",
+             "ZA", // too short
+             "032UPU",
+             "123UPU",
+             "0UPU",
+             "61UPU", // zones
+             "32IPU",
+             "32OPU",
+             "32YPU",
+             "32APU", // bands (A, B, Y, Z are UPS)
+             "32UIU",
+             "33UPU",
+             "31UPU", // column not in the zone's set
+             "32UPW",
+             "32UPO", // row beyond V, or O
+             "32UPA1",
+             "32UPU123",
+             "32UPU123456789012",
+             "32UPU12345 6789",
+             "32UPU1234x",
+             "32UPU-12345",
+             "32UPU12 34 56", // digits
+             "3 2UPU",
+             "32 UPU",
+             "32UP U",
+             "32\tUPU", // spaces inside a group
+             "CPU",
+             "ZDH",
+             "YAH",
+             "ZZH",
+             "ZAQ",
+             "AHN",
+             "BSN",
+             "AAA", // UPS letters
+             "32UPU\n",
+             "32UPU1234567\x80",
          }) {
         double lat, lon;
         int32_t prec;
