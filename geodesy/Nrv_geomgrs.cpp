@@ -26,9 +26,10 @@ constexpr std::string_view kLetters = "ABCDEFGHJKLMNPQRSTUVWXYZ";
 // both bands of a cap, starting again at A on the meridians 0 and 180.
 constexpr std::string_view kUPSColumns = "ABCFGHJKLPQRSTUXYZ";
 constexpr std::string_view kBands = "CDEFGHJKLMNPQRSTUVWX";
-// Rows of 100 km, columns of the UPS grid: the row or column of A, and the
-// first row or column past each cap's range (800 to 3200 km in the south,
-// 1300 to 2700 km in the north).
+// The UPS grids in squares of 100 km: the column where the letters start
+// again at A (the pole's), and each cap's first and past-the-end row and
+// column (800 to 3200 km about the south pole, 1300 to 2700 km about the
+// north pole).
 constexpr int32_t kUPSCentre = 20;
 constexpr int32_t kUPSFirst[2] = {8, 13}, kUPSEnd[2] = {32, 27}; // [south, north]
 // The UTM grid's rows beyond the bands' latitudes, as far as GeographicLib
