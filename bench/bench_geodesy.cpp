@@ -1,13 +1,18 @@
 // UTM and UPS conversions against PROJ (proj_trans on +proj=utm, with and
-// without +approx, and on +proj=ups) and GeographicLib (UTMUPS), each over the
-// same 200,000 points. Named <case>/<implementation> for scripts/bench.sh.
+// without +approx, and on +proj=ups) and GeographicLib (UTMUPS), and MGRS
+// references against GeographicLib (UTMUPS with MGRS), each over the same
+// 200,000 points. Named <case>/<implementation> for scripts/bench.sh.
+#include "Nrv_geomgrs.h"
 #include "Nrv_geotm.h"
 
+#include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -294,6 +299,88 @@ void UPSToLatLong_geographiclib(benchmark::State& state) {
     Done(state);
 }
 
+// ---------------------------------------------------------------------- MGRS
+
+// The whole globe, caps included (8% of the points), in every zone.
+const std::vector<Geo>& GlobePoints() {
+    static const std::vector<Geo> pts = [] {
+        std::vector<Geo> v(PointCount);
+        uint64_t s = 0xD1B54A32D192ED03u;
+        for (Geo& p : v) {
+            p.lat = std::asin(Uniform(s) * 2.0 - 1.0) * (180.0 / std::numbers::pi);
+            p.lon = Uniform(s) * 360.0 - 180.0;
+        }
+        return v;
+    }();
+    return pts;
+}
+
+// 1 m references of those points.
+const std::vector<std::string>& References() {
+    static const std::vector<std::string> refs = [] {
+        std::vector<std::string> v;
+        v.reserve(PointCount);
+        for (const Geo& p : GlobePoints())
+            v.push_back(LatLongToMGRS(p.lat, p.lon, MGRSMaxPrecision));
+        return v;
+    }();
+    return refs;
+}
+
+void LatLongToMGRS_cartaris(benchmark::State& state) {
+    const auto& pts = GlobePoints();
+    for (auto _ : state)
+        for (const Geo& p : pts) {
+            std::string ref = LatLongToMGRS(p.lat, p.lon, MGRSMaxPrecision);
+            benchmark::DoNotOptimize(ref);
+        }
+    Done(state);
+}
+
+// Geographic to grid, then the grid to its reference, as GeoConvert does.
+void LatLongToMGRS_geographiclib(benchmark::State& state) {
+    const auto& pts = GlobePoints();
+    for (auto _ : state)
+        for (const Geo& p : pts) {
+            int z;
+            bool northp;
+            double e, n;
+            std::string ref;
+            GeographicLib::UTMUPS::Forward(p.lat, p.lon, z, northp, e, n);
+            GeographicLib::MGRS::Forward(z, northp, e, n, p.lat, MGRSMaxPrecision, ref);
+            benchmark::DoNotOptimize(ref);
+        }
+    Done(state);
+}
+
+void MGRSToLatLong_cartaris(benchmark::State& state) {
+    const auto& refs = References();
+    for (auto _ : state)
+        for (const std::string& ref : refs) {
+            double lat, lon;
+            int32_t prec;
+            benchmark::DoNotOptimize(MGRSToLatLong(ref, true, lat, lon, prec));
+            benchmark::DoNotOptimize(lat);
+            benchmark::DoNotOptimize(lon);
+        }
+    Done(state);
+}
+
+void MGRSToLatLong_geographiclib(benchmark::State& state) {
+    const auto& refs = References();
+    for (auto _ : state)
+        for (const std::string& ref : refs) {
+            int z, prec;
+            bool northp;
+            double e, n, lat, lon;
+            GeographicLib::MGRS::Reverse(ref, z, northp, e, n, prec, true);
+            GeographicLib::UTMUPS::Reverse(z, northp, e, n, lat, lon);
+            benchmark::DoNotOptimize(lat);
+            benchmark::DoNotOptimize(lon);
+        }
+    Done(state);
+}
+
 #define CARTARIS_BENCH(fn, name) BENCHMARK(fn)->Name(name)->Unit(benchmark::kMillisecond)
 
 CARTARIS_BENCH(LatLongToUTM_cartaris, "LatLongToUTM/cartaris");
@@ -310,5 +397,9 @@ CARTARIS_BENCH(LatLongToUPS_geographiclib, "LatLongToUPS/geographiclib");
 CARTARIS_BENCH(UPSToLatLong_cartaris, "UPSToLatLong/cartaris");
 CARTARIS_BENCH(UPSToLatLong_proj, "UPSToLatLong/proj");
 CARTARIS_BENCH(UPSToLatLong_geographiclib, "UPSToLatLong/geographiclib");
+CARTARIS_BENCH(LatLongToMGRS_cartaris, "LatLongToMGRS/cartaris");
+CARTARIS_BENCH(LatLongToMGRS_geographiclib, "LatLongToMGRS/geographiclib");
+CARTARIS_BENCH(MGRSToLatLong_cartaris, "MGRSToLatLong/cartaris");
+CARTARIS_BENCH(MGRSToLatLong_geographiclib, "MGRSToLatLong/geographiclib");
 
 } // namespace

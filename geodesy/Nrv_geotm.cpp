@@ -182,8 +182,12 @@ inline void UTMZone(double lat, double lon, int32_t& zone, char& letter) noexcep
         zone = static_cast<int32_t>((lon + 3.0) / 12.0) * 2 + 31;
 }
 
+inline double CentralMeridianDegrees(int32_t zone) noexcept {
+    return zone >= 1 && zone <= 60 ? 6.0 * zone - 183.0 : 0.0;
+}
+
 inline double CentralMeridian(int32_t zone) noexcept {
-    return zone >= 1 && zone <= 60 ? (6.0 * zone - 183.0) * kRad : 0.0;
+    return CentralMeridianDegrees(zone) * kRad;
 }
 
 // UTM of latitude lat (degrees) and the longitude difference l (radians)
@@ -258,11 +262,14 @@ std::string GeoToUTMZone(double Latitude, double Longitude) {
 CARTARIS_CLONES void LatLongToUTMInZone(double Latitude, double Longitude, int32_t Zone, bool South,
                                         TGeoEllipsoid Ellipsoid, double& Easting,
                                         double& Northing) noexcept {
-    double l = Longitude * kRad - CentralMeridian(Zone);
+    // The difference in degrees is exact near the meridian (0 on it, so that
+    // the easting is exactly 500 km there), which the difference of two
+    // rounded radians is not.
+    double dl = Longitude - CentralMeridianDegrees(Zone);
     // A zone-60 map's neighbour across the antimeridian lies at 3°, not -357°.
-    if (std::fabs(l) > kPi)
-        l = std::remainder(l, 2.0 * kPi);
-    UTMForward(CoeffsOf(Ellipsoid), Latitude, l, Easting, Northing);
+    if (std::fabs(dl) > 180.0)
+        dl = std::remainder(dl, 360.0);
+    UTMForward(CoeffsOf(Ellipsoid), Latitude, dl * kRad, Easting, Northing);
     if (South)
         Northing += UTMFalseNorthingSouth;
 }
@@ -271,8 +278,8 @@ CARTARIS_CLONES void LatLongToUTM(double Latitude, double Longitude, TGeoEllipso
                                   int32_t& Zone, double& Easting, double& Northing) noexcept {
     char letter;
     UTMZone(Latitude, Longitude, Zone, letter);
-    UTMForward(CoeffsOf(Ellipsoid), Latitude, Longitude * kRad - CentralMeridian(Zone), Easting,
-               Northing);
+    UTMForward(CoeffsOf(Ellipsoid), Latitude, (Longitude - CentralMeridianDegrees(Zone)) * kRad,
+               Easting, Northing);
     if (Northing < 0.0)
         Northing += UTMFalseNorthingSouth;
 }

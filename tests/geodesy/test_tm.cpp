@@ -349,6 +349,16 @@ TEST(UTM, CentralMeridianAndEdgeCases) {
     LatLongToUTM(-1e-9, 3, gelWGS84, zone, e, n);
     EXPECT_LT(n, 10000000.0);
     EXPECT_GT(n, 10000000.0 - 1e-3);
+    // On the central meridian the easting is exact, not a rounding below 500
+    // km (which would truncate into the next 100 km square of the west).
+    for (double la : {-72.0000001, -33.3, 48.0, 71.9}) {
+        for (double lo : {-177.0, -33.0, 9.0, 177.0}) {
+            LatLongToUTM(la, lo, gelWGS84, zone, e, n);
+            EXPECT_EQ(e, 500000.0) << la << " " << lo;
+            LatLongToUTMInZone(la, lo, zone, la < 0, gelWGS84, e, n);
+            EXPECT_EQ(e, 500000.0) << la << " " << lo;
+        }
+    }
 
     double lat, lon;
     UTMToLatLong(500000, 0, 31, false, gelWGS84, lat, lon);

@@ -27,6 +27,8 @@ struct GeoOptions {
     int32_t From = DatumWGS84;
     int32_t To = DatumWGS84;
     bool List = false;
+    int32_t Digits = MGRSMaxPrecision; // of an MGRS reference, per coordinate
+    bool Corner = false;
 };
 
 std::string Metres(const GeoOptions& o, double v) {
@@ -122,6 +124,32 @@ int RunUps(const GeoOptions& o, TGeoEllipsoid ell) {
         if (!UPSInDomain(e, n, south))
             return line.Fields[0] + " " + line.Fields[1] + " is outside " + UpsArea(south);
         out = EncodeUTMZone(0, south) + ' ' + Metres(o, e) + ' ' + Metres(o, n);
+        return std::string();
+    });
+}
+
+int RunMgrs(const GeoOptions& o) {
+    return ForEachLine("geo mgrs", o.Args, [&](const InputLine& line, std::string& out) {
+        if (o.Reverse) {
+            // The fields again with single spaces: "32U PU 91234 56789".
+            std::string ref;
+            for (const std::string& f : line.Fields)
+                ref += (ref.empty() ? "" : " ") + f;
+            double lat = 0, lon = 0;
+            int32_t digits = 0;
+            if (!MGRSToLatLong(ref, !o.Corner, lat, lon, digits))
+                return "cannot read MGRS reference '" + ref +
+                       "' (e.g. 32UPU9123456789: zone and band, the letters of a square that "
+                       "meets them within 6° of the zone's meridian, 0 to 5 digits each of "
+                       "easting and northing)";
+            out = Fixed(lat, 8) + ' ' + Fixed(lon, 8);
+            return std::string();
+        }
+        LineFields f{line, {}};
+        double lat = 0, lon = 0;
+        if (!f.Position(lat, lon))
+            return f.Error;
+        out = LatLongToMGRS(lat, lon, o.Digits);
         return std::string();
     });
 }
@@ -260,8 +288,8 @@ int ListCountries() {
 } // namespace
 
 void AddGeoCommands(CLI::App& App, int& ExitCode) {
-    auto* geo = App.add_subcommand("geo", "Geodesy: grid projections, Cartesian coordinates, "
-                                          "datum shifts, ellipsoids and countries");
+    auto* geo = App.add_subcommand("geo", "Geodesy: grid projections, MGRS references, Cartesian "
+                                          "coordinates, datum shifts, ellipsoids and countries");
     geo->require_subcommand(1);
     auto o = std::make_shared<GeoOptions>();
 
@@ -325,6 +353,25 @@ void AddGeoCommands(CLI::App& App, int& ExitCode) {
                   "Latitude, longitude and height to earth-centred X Y Z (or back with "
                   "--reverse)",
                   "X Y Z to latitude, longitude and height", RunCart);
+
+    auto* mgrs = geo->add_subcommand(
+        "mgrs", "Latitude and longitude (WGS 84) to an MGRS reference, e.g. 32UPU9123456789, "
+                "in the UTM zones and the polar caps (or back with --reverse: the reference, "
+                "upper or lower case, with or without spaces between its parts)");
+    mgrs->add_option("point", o->Args,
+                     std::string(pointsHelp) + ". With --reverse, the reference instead");
+    mgrs->add_option("--precision", o->Digits,
+                     "Digits per coordinate: 0 (the 100 km square) to 5 (1 m); references "
+                     "truncate, so that the point lies in the square named")
+        ->check(CLI::Range(0, MGRSMaxPrecision))
+        ->capture_default_str();
+    auto* reverse = mgrs->add_flag("--reverse,-r", o->Reverse,
+                                   "MGRS reference to the latitude and longitude of the centre "
+                                   "of its square (8 decimals)");
+    mgrs->add_flag("--corner", o->Corner,
+                   "With --reverse, the south-west corner of the square instead of its centre")
+        ->needs(reverse);
+    mgrs->callback([o, &ExitCode] { ExitCode = RunMgrs(*o); });
 
     auto* datum = geo->add_subcommand(
         "datum", "Shift latitude, longitude and height from datum --from to datum --to "
