@@ -533,7 +533,8 @@ public:
     /// highlighted landmark, mouse trace and frame. Without a map image name
     /// (or while designing) the background shows EmptyMsg in ColorFrame
     /// instead of the map layers; for an invisible control only the trace
-    /// and the frame are drawn. Paint copies the result to the control.
+    /// and the frame are drawn. Paint composes the same straight into the
+    /// control's picture; CopyToClipboard copies from this bitmap.
     void ConstructInternalMapImg();
     /// Draws the recorded mouse trace onto Bitmap, in control pixels: a line
     /// from each point to the next unless the first ends a stroke, XOR for
@@ -542,9 +543,11 @@ public:
     void DrawMouseTrace(TBitmap& Bitmap);
     /// Forgets the recorded mouse trace and repaints.
     void ClearMouseTrace();
-    /// Puts the last composed picture on the clipboard (no repaint): Width x
-    /// Height, its content from the composition but for a black outline one
-    /// pixel inside the edge and an outermost ring left white.
+    /// Puts the view on the clipboard: Width x Height, composed afresh into
+    /// the off-screen bitmap (ConstructInternalMapImg, so without what the
+    /// mouse has drawn on the control since; the control is not repainted),
+    /// but for a black outline one pixel inside the edge and an outermost
+    /// ring left white.
     void CopyToClipboard();
     /// Trace point Idx (1..NumMTracePoints) with X the longitude and Y the
     /// latitude in degrees of its pixel; Flags cpInvalid (position without
@@ -712,8 +715,8 @@ private:
     std::shared_ptr<const bool> FAliveToken = std::make_shared<const bool>(true);
 
 protected:
-    /// Composes the view (ConstructInternalMapImg) and copies it to the
-    /// control's picture in one go; nothing happens while SuppressPaint.
+    /// Composes the view (as ConstructInternalMapImg does) into the control's
+    /// picture in one go; nothing happens while SuppressPaint.
     void Paint() override;
 
 private:

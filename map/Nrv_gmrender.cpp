@@ -41,14 +41,14 @@ TGeoMap::TMapView TGeoMap::OwnView() const noexcept {
     return TMapView{FView.FTopLeft, FView.FMagnify, Width(), Height(), true};
 }
 
+// Composed straight into the control's picture: the same pixels as
+// composing off screen and copying, without a second pass over the picture
+// on every pan. The composition writes every pixel, so nothing drawn on the
+// control since (the mouse's inverted figures) survives it.
 void TGeoMap::Paint() {
     if (FDrawing.FSuppressPaint)
         return;
-    ConstructInternalMapImg();
-    const TRect all{0, 0, Width(), Height()};
-    TCanvas& canvas = Canvas();
-    canvas.SetCopyMode(cmSrcCopy);
-    canvas.CopyRect(all, FImage.AuxBmp->Canvas(), all);
+    ComposeMap(Canvas().Bitmap(), OwnView());
 }
 
 void TGeoMap::ConstructInternalMapImg() {
@@ -335,6 +335,9 @@ void TGeoMap::ClearMouseTrace() {
 }
 
 void TGeoMap::CopyToClipboard() {
+    // The view composed afresh, without what the mouse has drawn on the
+    // control since the last paint.
+    ConstructInternalMapImg();
     const int32_t w = Width();
     const int32_t h = Height();
     TBitmap picture(w, h);

@@ -709,8 +709,8 @@ TEST(GeoMapControl, PaintCallsTheRenderHooksOverAMapImage) {
     };
     map.OnDataRendered = [&](TObject* Sender, TCanvas& Canvas) {
         EXPECT_EQ(Sender, &map);
-        // Composed off screen, then copied to the control.
-        EXPECT_EQ(&Canvas, &TGeoMapInspector::ImageOf(map).AuxBmp->Canvas());
+        // Composed straight into the control's picture.
+        EXPECT_EQ(&Canvas, &map.Canvas());
         calls.push_back("rendered");
     };
     map.Repaint();

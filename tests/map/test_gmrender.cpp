@@ -136,7 +136,9 @@ TEST(RenderImageCache, AuxBitmapGrowsAndNeverShrinks) {
     auto map = MakeMap();
     map->SetSuppressPaint(false);
     map->SetBounds(0, 0, 900, 700);
+    map->ConstructInternalMapImg();
     map->SetBounds(0, 0, 120, 80);
+    map->ConstructInternalMapImg();
     const TBitmap& aux = *Inspect::ImageOf(*map).AuxBmp;
     EXPECT_GE(aux.Width(), 900);
     EXPECT_GE(aux.Height(), 700);
@@ -164,10 +166,9 @@ TEST(RenderImageCache, EveryPixelIsImageOrBackground) {
         map->SetCacheMagLimit(v.Limit);
         map->SetMagnification(v.Mag);
         map->SetTopLeft(v.TopLeft);
-        TBitmap& aux = *Inspect::ImageOf(*map).AuxBmp;
-        aux.SetSize(kW, kH);
+        TBitmap& surface = map->Canvas().Bitmap();
         for (int32_t y = 0; y < kH; ++y)
-            std::fill_n(aux.ScanLine(y), kW, poison);
+            std::fill_n(surface.ScanLine(y), kW, poison);
         map->SetSuppressPaint(false);
         for (int32_t y = 0; y < kH; ++y)
             for (int32_t x = 0; x < kW; ++x)
@@ -515,21 +516,33 @@ TEST(RenderEmptyMap, BackgroundMessageTraceAndFrame) {
 TEST(RenderClipboard, CopiesTheInsideWithABlackOutlineAndAnUntouchedRing) {
     auto map = MakeMap();
     map->SetSuppressPaint(false);
-    int paints = 0;
-    map->OnDataRendered = [&](TObject*, TCanvas&) { ++paints; };
+    const auto pixels = [](const TBitmap& B) {
+        return std::vector<uint32_t>(B.ScanLine(0), B.ScanLine(0) + std::size_t(kW) * kH);
+    };
+    const std::vector<uint32_t> composed = pixels(map->Surface());
+    // What the mouse draws on the control since the last paint (an
+    // inverted rectangle) stays out of the copy, and the control keeps it.
+    TCanvas& c = map->Canvas();
+    c.Pen().SetMode(pmXor);
+    c.Pen().SetColor(clWhite);
+    c.Brush().SetStyle(bsClear);
+    c.Rectangle(20, 20, 120, 90);
+    const std::vector<uint32_t> shown = pixels(map->Surface());
+    ASSERT_NE(shown, composed);
     map->CopyToClipboard();
-    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(pixels(map->Surface()), shown);
     const std::optional<THostImage> img = Clipboard().Image();
     ASSERT_TRUE(img.has_value());
     ASSERT_EQ(img->Width, kW);
     ASSERT_EQ(img->Height, kH);
-    const TBitmap& s = map->Surface();
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
             const uint32_t got = img->Pixels[static_cast<std::size_t>(y) * kW + x];
             const bool ring = x == 0 || y == 0 || x == kW - 1 || y == kH - 1;
             const bool outline = !ring && (x == 1 || y == 1 || x == kW - 2 || y == kH - 2);
-            const uint32_t want = ring ? 0xFFFFFFFFu : outline ? 0xFF000000u : s.ScanLine(y)[x];
+            const uint32_t want = ring      ? 0xFFFFFFFFu
+                                  : outline ? 0xFF000000u
+                                            : composed[static_cast<std::size_t>(y) * kW + x];
             ASSERT_EQ(got, want) << x << ',' << y;
         }
 }
