@@ -17,6 +17,8 @@ packages=(
     # the headless printer writes PDF through cairo; the tests read it back
     # with pdfinfo and pdftoppm
     libcairo2-dev poppler-utils
+    # the interchange library (other programs' map and data formats)
+    libgdal-dev
     # the Qt 6 host, and screenshots of it in a virtual display
     qt6-base-dev xvfb xauth imagemagick
     # peers of the geodesy and database benchmarks (not linked by the library)
