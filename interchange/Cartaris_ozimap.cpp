@@ -501,6 +501,21 @@ TOziMapImport ReadOziMap(std::string_view Text, const std::string& Name) {
         static constexpr std::array<TCalibModel, 5> candidates = {
             cmBiquadraticPn, cmConicConformal, cmMillerCylindrical, cmEquiRect, cmParabolicIp};
         r.Scores = RankCalibModels(map, candidates, r.Points, zone);
+        // Errors within a hundredth of a pixel do not tell models apart:
+        // of those, the earlier candidate wins (on a grid of points the
+        // interpolation is as exact as the projection that made them).
+        const auto preferred = [&](const TModelScore& s) {
+            return std::find(candidates.begin(), candidates.end(), s.Model) - candidates.begin();
+        };
+        if (r.Scores[0].LooValid) {
+            auto best = r.Scores.begin();
+            for (auto s = r.Scores.begin(); s != r.Scores.end(); ++s)
+                if (s->LeftOut.empty() && s->LooValid &&
+                    s->LooPixels <= r.Scores[0].LooPixels + 0.01 &&
+                    preferred(*s) < preferred(*best))
+                    best = s;
+            std::rotate(r.Scores.begin(), best, best + 1);
+        }
         if (!r.Scores[0].LeftOut.empty())
             throw EOziMapError(Name + ": no calibration model can be fitted to the " +
                                std::to_string(r.Points.size()) + " points");

@@ -96,9 +96,10 @@ struct TOziMapImport {
 ///   map's latitude range (a map spanning little latitude);
 /// - any other projection, a Mercator map that Miller does not match, and a
 ///   polynomial calibration (PolyCal Yes): every model that takes degrees
-///   (biquadratic first, then conic, Miller, equirectangular, parabolic)
-///   is fitted and the one with the smallest leave-one-out error wins
-///   (RankCalibModels).
+///   (biquadratic, conic, Miller, equirectangular, parabolic) is fitted and
+///   the one with the smallest leave-one-out error wins (RankCalibModels);
+///   errors within a hundredth of a pixel of the smallest count as equal,
+///   and the earlier of the models in that order wins.
 ///
 /// Positions in another datum are shifted to WGS 84 with HelmertTransform,
 /// except under cmUTM, whose grid stays that of the map's datum (the record

@@ -13,9 +13,8 @@ int main() {
     cal.CalQuads[3] = {49.0, 10.0, 0, 1000};
     const std::string text = cartaris::OziMapText(cal, cartaris::cmEquiRect, "area.jpg", 0, 0);
     const cartaris::TOziMapImport back = cartaris::ReadOziMap(text, "area.map");
-    std::printf("%s %zu points, %s\n",
-                std::string(cartaris::CalibModelNames[back.Model]).c_str(), back.Points.size(),
-                back.Cal.MapFName.c_str());
+    std::printf("%s %zu points, %s\n", std::string(cartaris::CalibModelNames[back.Model]).c_str(),
+                back.Points.size(), back.Cal.MapFName.c_str());
     try {
         cartaris::ReadOziMap("not a map", "bad.map");
     } catch (const cartaris::ENRVError& e) {
