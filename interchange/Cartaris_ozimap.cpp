@@ -446,6 +446,10 @@ TOziMapImport ReadOziMap(std::string_view Text, const std::string& Name) {
         } else {
             LatLongToUTMInZone(c.Lat, c.Long, zone.Zone, zone.South, utm ? ellipsoid : gelWGS84,
                                c.Easting, c.Northing);
+            // A UTM map's grid reaches a neighbouring zone, not further.
+            if (utm && !UTMInDomain(c.Easting, c.Northing, zone.South, ellipsoid))
+                TWhere{Name, q.Line}.Fail("the point lies outside the grid of the map's zone " +
+                                          EncodeUTMZone(zone.Zone, zone.South));
         }
     }
 
@@ -668,6 +672,11 @@ std::string OziMapText(const TCalibData& Cal, TCalibModel Model, const std::stri
             const TCalQuad& q = Cal.CalQuads[i];
             TMapPoint p{q.MapX, q.MapY, q.Latitude, q.Longitude};
             if (utm) {
+                if (!UTMInDomain(q.Longitude, q.Latitude, Cal.UTMSouth, Cal.Ellipsoid))
+                    throw EOziMapError("the UTM point at pixel " + std::to_string(q.MapX) + " " +
+                                       std::to_string(q.MapY) +
+                                       " lies outside its zone's grid; the .map format cannot "
+                                       "carry it");
                 p.Northing = q.Latitude;
                 p.Easting = q.Longitude;
                 UTMToLatLong(q.Longitude, q.Latitude, Cal.UTMZone, Cal.UTMSouth, Cal.Ellipsoid,

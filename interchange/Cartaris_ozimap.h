@@ -110,7 +110,9 @@ struct TOziMapImport {
 /// from MM1B. Name is used in messages.
 ///
 /// Throws EOziMapError "Name: line N: what is wrong" for a malformed line, a
-/// datum it does not know, a point without a position, and
+/// datum it does not know, a point without a position, a point of a UTM map
+/// beyond the grid of the map's zone (more than a neighbouring zone away),
+/// and
 /// "Name: ..." when the points cannot determine the model.
 CARTARIS_API TOziMapImport ReadOziMap(std::string_view Text, const std::string& Name);
 
@@ -135,8 +137,8 @@ CARTARIS_API TOziMapImport ReadOziMapFile(const std::string& FileName);
 ///   MM1B from Cal.Resolution.
 ///
 /// Throws EOziMapError for cmUndefined, a calibration without points, a UTM
-/// calibration without a zone or on an ellipsoid no datum of the format
-/// uses.
+/// calibration without a zone, on an ellipsoid no datum of the format uses,
+/// or with a point beyond its zone's grid (which a reader cannot take).
 CARTARIS_API std::string OziMapText(const TCalibData& Cal, TCalibModel Model,
                                     const std::string& ImageFile, int32_t ImgWidth,
                                     int32_t ImgHeight);

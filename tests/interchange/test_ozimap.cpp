@@ -214,6 +214,10 @@ TEST(OziMapRead, BadLinesNamed) {
          "bad.map: line 12: the point has a pixel but no position"},
         {with("47, 30.0,N,  11, 0.0,E, grid,   ,  ,  ,N", "47, 30.0,N"),
          "bad.map: line 12: a point in degrees needs 12 fields"},
+        {SheetWith("Point01,xy, 0, 0,in, deg, , ,N, , ,E, grid, 36, 300000, 6200000,S\r\n"
+                   "Point02,xy, 9, 0,in, deg, , ,N, , ,E, grid, 33, 310000, 6200000,S\r\n",
+                   "(UTM) Universal Transverse Mercator"),
+         "bad.map: line 11: the point lies outside the grid of the map's zone 36s"},
         {with("Map Projection,", "Map Projektion,"),
          "bad.map: line 13: the file has no \"Map Projection\" line"},
         {with("Map Projection,Latitude/Longitude,", "Map Projection,,"),
@@ -440,6 +444,8 @@ TEST(OziMapWrite, Refusals) {
     TCalibData noZone = quads;
     TCalibData sphere = RoundTrips()[1].Cal;
     sphere.Ellipsoid = gelSphere;
+    TCalibData far = RoundTrips()[1].Cal;
+    far.CalQuads[2].Longitude = -2e6;
     const struct {
         TCalibData Cal;
         TCalibModel Model;
@@ -449,6 +455,7 @@ TEST(OziMapWrite, Refusals) {
         {TCalibData{}, cmEquiRect, "the calibration has no points"},
         {noZone, cmUTM, "cannot write a UTM calibration without its zone"},
         {sphere, cmUTM, "no datum of the .map format is on the ellipsoid gelSphere"},
+        {far, cmUTM, "the UTM point at pixel 300 0 lies outside its zone's grid"},
     };
     for (const auto& c : cases) {
         try {
