@@ -336,6 +336,11 @@ TParsed Parse(std::string_view Text, const std::string& Name) {
     return p;
 }
 
+// Is C a latitude and longitude?
+bool IsPosition(const TCoords& C) {
+    return std::fabs(C.Latit) <= 90 && std::fabs(C.Longit) <= 180;
+}
+
 // WGS 84 from the map's datum.
 TCoords ToWGS84(int32_t Datum, TCoords C) {
     if (Datum == DatumWGS84)
@@ -556,11 +561,15 @@ TOziMapImport ReadOziMap(std::string_view Text, const std::string& Name) {
             r.Cal.Corners[slot] = utm ? *p.CornerLL[k] : ToWGS84(p.Datum, *p.CornerLL[k]);
         }
     } else if (W > 0 && H > 0) {
+        TCornerArray corners{};
         for (std::size_t k = 0; k < 4; ++k) {
             bool v = false;
-            r.Cal.Corners[k] = TCoords{map.CalcLatitude(cornerPixels[k].X, cornerPixels[k].Y, v),
-                                       map.CalcLongitude(cornerPixels[k].X, cornerPixels[k].Y, v)};
+            corners[k] = TCoords{map.CalcLatitude(cornerPixels[k].X, cornerPixels[k].Y, v),
+                                 map.CalcLongitude(cornerPixels[k].X, cornerPixels[k].Y, v)};
         }
+        // A model that runs past the pole at the image's edge gives no corners.
+        if (std::all_of(corners.begin(), corners.end(), IsPosition))
+            r.Cal.Corners = corners;
     }
     // Resolution as the map control measures it: along the middle row.
     if (W > 0) {
@@ -733,7 +742,8 @@ std::string OziMapText(const TCalibData& Cal, TCalibModel Model, const std::stri
     line("Track File = TF      These follow if they exist");
     line("Moving Map Parameters = MM?    These follow if they exist");
     const auto& c = Cal.Corners;
-    const bool corners = !(c[0] == c[1] && c[0] == c[2] && c[0] == c[3]);
+    const bool corners = !(c[0] == c[1] && c[0] == c[2] && c[0] == c[3]) &&
+                         std::all_of(c.begin(), c.end(), IsPosition);
     if (ImgWidth > 0 && ImgHeight > 0 && corners) {
         line("MM0,Yes");
         line("MMPNUM,4");

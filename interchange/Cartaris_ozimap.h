@@ -105,7 +105,8 @@ struct TOziMapImport {
 /// except under cmUTM, whose grid stays that of the map's datum (the record
 /// carries its ellipsoid). Corners come from the MMPLL lines (placed by their
 /// MMPXY pixels), otherwise from the calibration at the image's corners when
-/// the file gives the image size; the resolution is computed from the
+/// the file gives the image size and the calibration gives positions there
+/// (else they stay 0); the resolution is computed from the
 /// calibration as the map control does when the size is known, else taken
 /// from MM1B. Name is used in messages.
 ///
@@ -133,8 +134,8 @@ CARTARIS_API TOziMapImport ReadOziMapFile(const std::string& FileName);
 ///   of more, the 30 spread widest over the image are written.
 /// - Datum "WGS 84"; under cmUTM the first datum of OziDatums() on the
 ///   calibration's ellipsoid.
-/// - Corners MMPLL from Cal.Corners (unless all four are equal), resolution
-///   MM1B from Cal.Resolution.
+/// - Corners MMPLL from Cal.Corners (unless all four are equal or one is no
+///   latitude and longitude), resolution MM1B from Cal.Resolution.
 ///
 /// Throws EOziMapError for cmUndefined, a calibration without points, a UTM
 /// calibration without a zone, on an ellipsoid no datum of the format uses,
