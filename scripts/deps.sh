@@ -17,8 +17,6 @@ packages=(
     # the headless printer writes PDF through cairo; the tests read it back
     # with pdfinfo and pdftoppm
     libcairo2-dev poppler-utils
-    # the interchange library (other programs' map and data formats)
-    libgdal-dev
     # the Qt 6 host, and screenshots of it in a virtual display
     qt6-base-dev xvfb xauth imagemagick
     # peers of the geodesy and database benchmarks (not linked by the library)
@@ -27,6 +25,8 @@ packages=(
     libpixman-1-dev libstb-dev
     # peer of the landmark-file benchmark, and xmllint for the files we write
     libxml2-dev libxml2-utils
+    # the interchange library (other programs' map and data formats)
+    libgdal-dev
     # the libFuzzer build (cmake -DCARTARIS_FUZZ=ON with clang++)
     clang libclang-rt-14-dev
 )

@@ -23,7 +23,6 @@
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <numbers>
 #include <optional>
 
 namespace cartaris::cli {
