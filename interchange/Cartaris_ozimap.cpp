@@ -369,9 +369,10 @@ bool MillerMatchesMercator(TGeoMap& Map, std::span<const TControlPoint> Points, 
         sxy += m * p.Y;
     }
     const double det = n * sxx - sx * sx;
-    if (CalibDataShortfall(
-            CalibrationOfPoints(Map.CalibData(), cmMillerCylindrical, Points, {}, -1),
-            cmMillerCylindrical) != "" ||
+    if (!CalibDataShortfall(
+             CalibrationOfPoints(Map.CalibData(), cmMillerCylindrical, Points, {}, -1),
+             cmMillerCylindrical)
+             .empty() ||
         det == 0) {
         Why = "the points do not determine a Miller calibration";
         return false;
@@ -442,20 +443,19 @@ TOziMapImport ReadOziMap(std::string_view Text, const std::string& Name) {
     if (utm && std::none_of(p.Points.begin(), p.Points.end(),
                             [](const TRawPoint& q) { return q.HasGrid; }))
         zone = ZoneOfPoints(r.Points);
-    for (std::size_t i = 0; i < p.Points.size(); ++i) {
+    for (std::size_t i = 0; utm && i < p.Points.size(); ++i) {
         const TRawPoint& q = p.Points[i];
         TControlPoint& c = r.Points[i];
         if (q.HasGrid && q.Zone == zone.Zone && q.South == zone.South) {
             c.Easting = q.Easting;
             c.Northing = q.Northing;
-        } else {
-            LatLongToUTMInZone(c.Lat, c.Long, zone.Zone, zone.South, utm ? ellipsoid : gelWGS84,
-                               c.Easting, c.Northing);
-            // A UTM map's grid reaches a neighbouring zone, not further.
-            if (utm && !UTMInDomain(c.Easting, c.Northing, zone.South, ellipsoid))
-                TWhere{Name, q.Line}.Fail("the point lies outside the grid of the map's zone " +
-                                          EncodeUTMZone(zone.Zone, zone.South));
+            continue;
         }
+        LatLongToUTMInZone(c.Lat, c.Long, zone.Zone, zone.South, ellipsoid, c.Easting, c.Northing);
+        // A UTM map's grid reaches a neighbouring zone, not further.
+        if (!UTMInDomain(c.Easting, c.Northing, zone.South, ellipsoid))
+            TWhere{Name, q.Line}.Fail("the point lies outside the grid of the map's zone " +
+                                      EncodeUTMZone(zone.Zone, zone.South));
     }
 
     TGeoMap map(nullptr);

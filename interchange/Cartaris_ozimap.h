@@ -72,7 +72,8 @@ struct TOziMapImport {
     int32_t Datum = 0;      ///< number in the datum table
     /// The control points in the order of the file. Lat and Long are WGS 84
     /// degrees, except under cmUTM, where they are in the map's datum, as its
-    /// grid is; Northing and Easting are the grid coordinates under cmUTM.
+    /// grid is; Northing and Easting are the grid coordinates under cmUTM
+    /// (0 under the other models).
     std::vector<TControlPoint> Points;
     std::vector<int32_t> PointLines; ///< 1-based line of each point in the file
     /// How the model was chosen: the projection's own model, or a ranking.
