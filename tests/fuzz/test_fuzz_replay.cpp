@@ -105,7 +105,7 @@ const std::vector<TReplay> kReplays = {
     {"ozimap",
      FuzzOziMapOne,
      {"interchange/fuzz-corpus", "interchange/fuzz-corpus/seeds"},
-     2,
+     100,
      700,
      {{"interchange/fuzz-corpus/seeds"}, kAll, {',', '\n', '9', '-', 0xFF}, 1}},
 #endif
