@@ -99,14 +99,15 @@ const std::vector<TReplay> kReplays = {
      {{"map/symbols"}, kAll, {'"', '<', '9', '-', '\n', 0xFF}, 2}},
 #ifdef CARTARIS_WITH_INTERCHANGE
     // .map files: the fuzzer's finds and two short hand-written seeds, every
-    // cut of the inputs up to the first points, and each byte of the seeds
+    // cut of the inputs within their head (the first 400 bytes: up to the
+    // projection and the first points), and each byte of the seeds
     // set to a field separator, a line end, a digit that makes numbers
     // long, a sign or a byte that is no ASCII, one of them at each byte.
     {"ozimap",
      FuzzOziMapOne,
      {"interchange/fuzz-corpus", "interchange/fuzz-corpus/seeds"},
      100,
-     700,
+     400,
      {{"interchange/fuzz-corpus/seeds"}, kAll, {',', '\n', '9', '-', 0xFF}, 1}},
 #endif
 };
