@@ -1,5 +1,5 @@
 # Installs the libraries, a CMake package (find_package(cartaris), with the Qt
-# adapter as component qt) and a pkg-config file. Headers install into
+# adapter as component qt and the interchange library as component interchange) and a pkg-config file. Headers install into
 # include/cartaris and are included as <cartaris/Nrv_geobasics.h>.
 include(CMakePackageConfigHelpers)
 
@@ -7,6 +7,9 @@ set(_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/cartaris)
 install(EXPORT cartarisTargets NAMESPACE cartaris:: DESTINATION ${_cmakedir})
 if(TARGET cartaris_qt)
     install(EXPORT cartarisQtTargets NAMESPACE cartaris:: DESTINATION ${_cmakedir})
+endif()
+if(TARGET cartaris_interchange)
+    install(EXPORT cartarisInterchangeTargets NAMESPACE cartaris:: DESTINATION ${_cmakedir})
 endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/cartarisConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/cartarisConfig.cmake INSTALL_DESTINATION ${_cmakedir})

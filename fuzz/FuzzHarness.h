@@ -39,6 +39,10 @@ int FuzzLandmarksOne(const uint8_t* Data, std::size_t Size);
 /// refuses nothing; any exception is a finding.
 int FuzzSymRepoOne(const uint8_t* Data, std::size_t Size);
 
+/// The .map reader (interchange library), and the writer on what it
+/// accepted, read back. EOziMapError is their refusal.
+int FuzzOziMapOne(const uint8_t* Data, std::size_t Size);
+
 /// Collects the first broken promise of one harness run.
 class Checker {
 public:

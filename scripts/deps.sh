@@ -26,6 +26,8 @@ packages=(
     libpixman-1-dev libstb-dev
     # peer of the landmark-file benchmark, and xmllint for the files we write
     libxml2-dev libxml2-utils
+    # the interchange library (other programs' map and data formats)
+    libgdal-dev
     # the libFuzzer build (cmake -DCARTARIS_FUZZ=ON with clang++)
     clang libclang-rt-14-dev
 )

@@ -24,6 +24,9 @@ using cartaris::fuzz::FuzzCalFileOne;
 using cartaris::fuzz::FuzzGeoDBOne;
 using cartaris::fuzz::FuzzImagesOne;
 using cartaris::fuzz::FuzzLandmarksOne;
+#ifdef CARTARIS_WITH_INTERCHANGE
+using cartaris::fuzz::FuzzOziMapOne;
+#endif
 using cartaris::fuzz::FuzzSymRepoOne;
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
@@ -94,6 +97,19 @@ const std::vector<TReplay> kReplays = {
      50,
      300,
      {{"map/symbols"}, kAll, {'"', '<', '9', '-', '\n', 0xFF}, 2}},
+#ifdef CARTARIS_WITH_INTERCHANGE
+    // .map files: the fuzzer's finds and two short hand-written seeds, every
+    // cut of the inputs within their head (the first 400 bytes: up to the
+    // projection and the first points), and each byte of the seeds
+    // set to a field separator, a line end, a digit that makes numbers
+    // long, a sign or a byte that is no ASCII, one of them at each byte.
+    {"ozimap",
+     FuzzOziMapOne,
+     {"interchange/fuzz-corpus", "interchange/fuzz-corpus/seeds"},
+     100,
+     400,
+     {{"interchange/fuzz-corpus/seeds"}, kAll, {',', '\n', '9', '-', 0xFF}, 1}},
+#endif
 };
 
 // The inputs of the folders, in a fixed order; notes and scripts beside them

@@ -3,7 +3,8 @@
 # no LD_LIBRARY_PATH: runs the installed programs (also after moving the
 # tree), compiles the installed headers, builds and runs a
 # consumer through find_package and through pkg-config and, when the package
-# has its Qt component, a Qt consumer through find_package(... COMPONENTS qt).
+# has its Qt component, a Qt consumer through find_package(... COMPONENTS qt),
+# and likewise for its interchange component.
 set -euo pipefail
 build=$1
 src=$(cd "$(dirname "$0")" && pwd)
@@ -62,6 +63,15 @@ if [ -f "$lib/cmake/cartaris/cartarisQtTargets.cmake" ]; then
     cmake --build "$work/consumer_qt" >/dev/null
     expect "Qt consumer" "40x30 ff0000
 map 120x80 00ff00 left 10 pans 1" env QT_QPA_PLATFORM=offscreen "$work/consumer_qt/consumer_qt"
+fi
+
+if [ -f "$lib/cmake/cartaris/cartarisInterchangeTargets.cmake" ]; then
+    cmake -S "$src/consumer_interchange" -B "$work/consumer_interchange" \
+          -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    cmake --build "$work/consumer_interchange" >/dev/null
+    expect "interchange consumer" "equirect 3 points, area.jpg
+caught: bad.map: line 1: not a .map file (it begins with \"OziExplorer Map Data File\")" \
+        "$work/consumer_interchange/consumer_interchange"
 fi
 
 # The tree works wherever it is moved.

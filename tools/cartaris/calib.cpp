@@ -7,6 +7,8 @@
 #include "cli_input.h"
 #include "cli_map.h"
 
+#include "calib_common.h"
+
 #include "Nrv_geobasics.h"
 #include "Nrv_geomap.h"
 #include "Nrv_math1.h"
@@ -15,20 +17,24 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
-#include <numbers>
 #include <optional>
 
 namespace cartaris::cli {
 
-namespace {
+std::string ModelName(TCalibModel Model) {
+    return std::string(CalibModelNames[static_cast<std::size_t>(Model)]);
+}
 
-// The radius the map control measures distances with.
-constexpr double kEarthRadius = 6378000.0;
+std::string Figure(bool Valid, double V, int Decimals) {
+    return Valid ? Fixed(V, Decimals) : std::string("-");
+}
+
+namespace {
 
 struct CalibOptions {
     std::string File;
@@ -43,10 +49,6 @@ struct CalibOptions {
     std::string Utm;
     int Precision = -1; // decimals of converted output; -1: the defaults
 };
-
-std::string ModelName(TCalibModel Model) {
-    return std::string(CalibModelNames[static_cast<std::size_t>(Model)]);
-}
 
 std::optional<TCalibModel> FindModel(const std::string& Name) {
     const std::string lower = LowerCase(Name);
@@ -226,28 +228,10 @@ int RunConvert(const CalibOptions& o) {
 
 // --- fit ---------------------------------------------------------------------
 
-struct ControlPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    double Lat = 0;  // degrees
-    double Long = 0; // degrees
-    double N = 0;    // UTM northing/easting in the fit's zone (metres)
-    double E = 0;
-};
-
-// UTM coordinates of a position in a given zone, also outside that zone's strip.
-void ToUtmInZone(double Lat, double Long, const UtmZone& Z, double& N, double& E) {
-    double x = 0, y = 0;
-    LatLongToTM(Lat * std::numbers::pi / 180, Long * std::numbers::pi / 180,
-                UTMCentralMeridian(Z.Zone), gelWGS84, x, y);
-    E = UTMScaleFactor * x + UTMFalseEasting;
-    N = UTMScaleFactor * y + (Z.South ? UTMFalseNorthingSouth : 0.0);
-}
-
 // Reads "X Y LATITUDE LONGITUDE" (or "X Y NORTHING EASTING" in Zone) per line;
 // '#' starts a comment.
 std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zone,
-                       std::vector<ControlPoint>& Points) {
+                       std::vector<TControlPoint>& Points) {
     std::ifstream in(File);
     if (!in)
         return "cannot open '" + File + "'";
@@ -265,14 +249,14 @@ std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zo
             return where + fields.Error;
         if (x != std::floor(x) || y != std::floor(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9)
             return where + "pixel coordinates must be integers";
-        ControlPoint p;
+        TControlPoint p;
         p.X = static_cast<int32_t>(x);
         p.Y = static_cast<int32_t>(y);
         if (Zone) {
-            p.N = fields.Number(2, "northing");
-            p.E = fields.Number(3, "easting");
+            p.Northing = fields.Number(2, "northing");
+            p.Easting = fields.Number(3, "easting");
             if (fields.Error.empty())
-                fields.Error = UtmToGeo(*Zone, p.E, p.N, gelWGS84, p.Lat, p.Long);
+                fields.Error = UtmToGeo(*Zone, p.Easting, p.Northing, gelWGS84, p.Lat, p.Long);
         } else {
             fields.LatLong(2, p.Lat, p.Long);
         }
@@ -287,170 +271,12 @@ std::string ReadPoints(const std::string& File, const std::optional<UtmZone>& Zo
     return {};
 }
 
-// The UTM zone of the points' mean position.
-UtmZone ZoneOfPoints(const std::vector<ControlPoint>& Points) {
-    double lat = 0, lon = 0;
-    for (const ControlPoint& p : Points) {
-        lat += p.Lat;
-        lon += p.Long;
-    }
-    lat /= static_cast<double>(Points.size());
-    lon /= static_cast<double>(Points.size());
-    int32_t zone = 0;
-    char band = ' ';
-    GeoToUTMZone(lat, lon, zone, band);
-    return UtmZone{zone == 0 ? 31 : zone, lat < 0};
-}
+} // namespace
 
-// The calibration record for Model from Points, leaving out point Skip (-1:
-// none). Each control point is a quad; for the parabolic model it is a point
-// of the parallel of its latitude and of the meridian of its longitude.
-TCalibData CalibrationOf(const TGeoMap& Map, TCalibModel Model,
-                         const std::vector<ControlPoint>& Points, const UtmZone& Zone,
-                         std::ptrdiff_t Skip) {
-    TCalibData cal = Map.CalibData();
-    cal.NumCalLines = 0;
-    cal.NumCalQuads = 0;
-    cal.UTMZone = Model == cmUTM ? Zone.Zone : -1;
-    cal.UTMSouth = Model == cmUTM && Zone.South;
-    cal.Ellipsoid = gelWGS84;
-    auto addToLine = [&cal](TGratLineKind Kind, double Value, int32_t X, int32_t Y) {
-        int32_t ln = 1;
-        while (ln <= cal.NumCalLines &&
-               !(cal.CalLines[ln].LineType == Kind && cal.CalLines[ln].LineValue == Value))
-            ++ln;
-        if (ln > cal.NumCalLines) {
-            if (cal.NumCalLines == gmMaxCalLines)
-                return;
-            cal.CalLines[++cal.NumCalLines] = TCalibLine{Kind, Value, 0, {}};
-        }
-        TCalibLine& line = cal.CalLines[ln];
-        if (line.NumPoints < gmMaxLinePoints)
-            line.CalPoints[++line.NumPoints] = TPoint{X, Y};
-    };
-    for (std::size_t i = 0; i < Points.size(); ++i) {
-        if (static_cast<std::ptrdiff_t>(i) == Skip)
-            continue;
-        const ControlPoint& p = Points[i];
-        if (Model == cmParabolicIp) {
-            addToLine(gtlParallel, p.Lat, p.X, p.Y);
-            addToLine(gtlMeridian, p.Long, p.X, p.Y);
-        } else {
-            const bool utm = Model == cmUTM;
-            cal.CalQuads[++cal.NumCalQuads] =
-                TCalQuad{utm ? p.N : p.Lat, utm ? p.E : p.Long, p.X, p.Y};
-        }
-    }
-    return cal;
-}
-
-void Calibrate(TGeoMap& Map, TCalibModel Model, const TCalibData& Cal) {
-    Map.SetCalibData(Cal);
-    Map.SetCalibModel(Model); // recalculates
-}
-
-struct Residual {
-    bool Valid = false;
-    double Pixels = 0; // distance from the control point's pixel to the pixel of its position
-    double Metres = 0; // distance from its position to the position of its pixel
-};
-
-Residual ResidualOf(const TGeoMap& Map, const ControlPoint& P) {
-    Residual r;
-    double x = 0, y = 0;
-    bool v1 = false, v2 = false;
-    // The models are continuous: a residual below a pixel is not rounded away.
-    const bool toPixel = Map.CalibModel() == cmUTM ? Map.CalcSubPixelCoordsUTM(P.N, P.E, x, y)
-                                                   : Map.CalcSubPixelCoords(P.Lat, P.Long, x, y);
-    const double lat = Map.CalcLatitude(P.X, P.Y, v1);
-    const double lon = Map.CalcLongitude(P.X, P.Y, v2);
-    if (!toPixel || !v1 || !v2)
-        return r;
-    r.Pixels = std::hypot(x - P.X, y - P.Y);
-    r.Metres = SphereGreatCircleDist(kEarthRadius, P.Lat, P.Long, lat, lon);
-    r.Valid = std::isfinite(r.Pixels) && std::isfinite(r.Metres);
-    return r;
-}
-
-struct Score {
-    TCalibModel Model = cmUndefined;
-    std::string LeftOut; // why the model cannot be fitted to the points
-    bool Valid = false;
-    double RmsPixels = 0, RmsMetres = 0;
-    std::string NoLoo; // why there are no leave-one-out figures
-    bool LooValid = false;
-    double LooPixels = 0, LooMetres = 0;
-};
-
-// Fit residuals over all points, and leave-one-out residuals: each point
-// predicted by the calibration made from all the others. A model the points
-// cannot determine is left out, and so are leave-one-out figures where some
-// point's absence leaves too little.
-Score ScoreModel(TGeoMap& Map, TCalibModel Model, const std::vector<ControlPoint>& Points,
-                 const UtmZone& Zone) {
-    Score s;
-    s.Model = Model;
-    const double n = static_cast<double>(Points.size());
-    const TCalibData all = CalibrationOf(Map, Model, Points, Zone, -1);
-    if (s.LeftOut = CalibDataShortfall(all, Model); !s.LeftOut.empty())
-        return s;
-    Calibrate(Map, Model, all);
-    s.Valid = true;
-    for (const ControlPoint& p : Points) {
-        const Residual r = ResidualOf(Map, p);
-        s.Valid = s.Valid && r.Valid;
-        s.RmsPixels += r.Pixels * r.Pixels / n;
-        s.RmsMetres += r.Metres * r.Metres / n;
-    }
-    s.LooValid = true;
-    for (std::size_t i = 0; i < Points.size() && s.LooValid; ++i) {
-        const TCalibData others =
-            CalibrationOf(Map, Model, Points, Zone, static_cast<std::ptrdiff_t>(i));
-        if (const std::string why = CalibDataShortfall(others, Model); !why.empty()) {
-            s.NoLoo = "without point " + std::to_string(i + 1) + " the rest " + why;
-            s.LooValid = false;
-            break;
-        }
-        Calibrate(Map, Model, others);
-        const Residual r = ResidualOf(Map, Points[i]);
-        s.LooValid = r.Valid;
-        s.LooPixels += r.Pixels * r.Pixels / n;
-        s.LooMetres += r.Metres * r.Metres / n;
-    }
-    s.RmsPixels = std::sqrt(s.RmsPixels);
-    s.RmsMetres = std::sqrt(s.RmsMetres);
-    s.LooPixels = std::sqrt(s.LooPixels);
-    s.LooMetres = std::sqrt(s.LooMetres);
-    return s;
-}
-
-std::string Figure(bool Valid, double V, int Decimals) {
-    return Valid ? Fixed(V, Decimals) : std::string("-");
-}
-
-// Ranks every model by how well it predicts points it was not fitted to;
-// models that cannot convert every point go last, and models the points
-// cannot determine after them. Prints the table and why a model is left out
-// or has no leave-one-out figures; returns the best model, cmUndefined when
-// none can be fitted.
-TCalibModel RankModels(TGeoMap& Map, const std::vector<ControlPoint>& Points, const UtmZone& Zone) {
-    std::vector<Score> scores;
-    for (TCalibModel m :
-         {cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical, cmEquiRect, cmUTM})
-        scores.push_back(ScoreModel(Map, m, Points, Zone));
-    constexpr double kLast = std::numeric_limits<double>::infinity();
-    std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) {
-        if (a.LeftOut.empty() != b.LeftOut.empty())
-            return a.LeftOut.empty();
-        const double ka = a.LooValid ? a.LooPixels : kLast;
-        const double kb = b.LooValid ? b.LooPixels : kLast;
-        if (ka != kb)
-            return ka < kb;
-        return (a.Valid ? a.RmsPixels : kLast) < (b.Valid ? b.RmsPixels : kLast);
-    });
+void PrintModelScores(std::span<const TModelScore> Scores) {
     std::cout << "rank  model              rms px    rms m   loo px    loo m\n";
     int rank = 0;
-    for (const Score& s : scores) {
+    for (const TModelScore& s : Scores) {
         // A model left out has no place in the ranking.
         const std::string place = s.LeftOut.empty() ? std::to_string(++rank) : "-";
         char line[160];
@@ -461,7 +287,7 @@ TCalibModel RankModels(TGeoMap& Map, const std::vector<ControlPoint>& Points, co
                       Figure(s.LooValid, s.LooMetres, 1).c_str());
         std::cout << line;
     }
-    for (const Score& s : scores) {
+    for (const TModelScore& s : Scores) {
         if (!s.LeftOut.empty())
             std::cout << ModelName(s.Model) << ": left out: " << s.LeftOut << '\n';
         else if (!s.Valid)
@@ -469,16 +295,29 @@ TCalibModel RankModels(TGeoMap& Map, const std::vector<ControlPoint>& Points, co
         else if (!s.NoLoo.empty())
             std::cout << ModelName(s.Model) << ": no leave-one-out figures: " << s.NoLoo << '\n';
     }
+}
+
+namespace {
+
+// Ranks every model by how well it predicts points it was not fitted to
+// and prints the ranking; returns the best model, cmUndefined when none can
+// be fitted.
+TCalibModel RankModels(TGeoMap& Map, const std::vector<TControlPoint>& Points,
+                       const TCalibZone& Zone) {
+    static constexpr std::array<TCalibModel, 6> models = {
+        cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical, cmEquiRect, cmUTM};
+    const std::vector<TModelScore> scores = RankCalibModels(Map, models, Points, Zone);
+    PrintModelScores(scores);
     return scores.front().LeftOut.empty() ? scores.front().Model : cmUndefined;
 }
 
 // Prints each point's residual under the calibration Map holds.
-void PrintResiduals(const TGeoMap& Map, const std::vector<ControlPoint>& Points, const char* Cmd) {
+void PrintResiduals(const TGeoMap& Map, const std::vector<TControlPoint>& Points, const char* Cmd) {
     std::cout << "point        x        y   res px    res m\n";
     double sumPx = 0, sumM = 0;
     bool valid = true;
     for (std::size_t i = 0; i < Points.size(); ++i) {
-        const Residual r = ResidualOf(Map, Points[i]);
+        const TPointResidual r = ResidualOfPoint(Map, Points[i]);
         valid = valid && r.Valid;
         sumPx += r.Pixels * r.Pixels;
         sumM += r.Metres * r.Metres;
@@ -516,15 +355,17 @@ int RunFit(const CalibOptions& o) {
                      "(.bmp) images\n";
         return 2;
     }
-    std::vector<ControlPoint> points;
+    std::vector<TControlPoint> points;
     if (const std::string err = ReadPoints(o.Points, givenZone, points); !err.empty()) {
         std::cerr << cmd << err << '\n';
         return 1;
     }
-    const UtmZone zone = givenZone.value_or(ZoneOfPoints(points));
+    const TCalibZone zone =
+        givenZone ? TCalibZone{givenZone->Zone, givenZone->South} : ZoneOfPoints(points);
     if (!givenZone)
-        for (ControlPoint& p : points)
-            ToUtmInZone(p.Lat, p.Long, zone, p.N, p.E);
+        for (TControlPoint& p : points)
+            LatLongToUTMInZone(p.Lat, p.Long, zone.Zone, zone.South, gelWGS84, p.Easting,
+                               p.Northing);
 
     auto map = MakeMap(o.Points);
     if (!o.Image.empty()) {
@@ -545,12 +386,12 @@ int RunFit(const CalibOptions& o) {
         if (!o.Out.empty())
             std::cout << "writing the best model, " << ModelName(chosen) << '\n';
     }
-    const TCalibData cal = CalibrationOf(*map, chosen, points, zone, -1);
+    const TCalibData cal = CalibrationOfPoints(map->CalibData(), chosen, points, zone, -1);
     if (const std::string why = CalibDataShortfall(cal, chosen); !why.empty()) {
         std::cerr << cmd << "cannot fit the " << ModelName(chosen) << " model: " << why << '\n';
         return 1;
     }
-    Calibrate(*map, chosen, cal);
+    CalibrateFromPoints(*map, chosen, points, zone);
     if (!all)
         PrintResiduals(*map, points, cmd);
     if (!o.Out.empty()) {
@@ -616,6 +457,9 @@ void AddCalibCommands(CLI::App& App, int& ExitCode) {
                     std::string("Points are UTM northing/easting in this zone, e.g. 32n; ") +
                         ZoneNotation);
     fit->callback([o, &ExitCode] { ExitCode = RunFit(*o); });
+#ifdef CARTARIS_WITH_INTERCHANGE
+    AddCalibInterchangeCommands(*calib, ExitCode);
+#endif
 }
 
 } // namespace cartaris::cli
