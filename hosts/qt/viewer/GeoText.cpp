@@ -58,7 +58,7 @@ std::optional<double> ParseDms(std::string_view T) {
         // The part's mark; the last part may go without.
         static constexpr std::string_view marks[3][4] = {{"\xC2\xB0", "d", ":", ""},
                                                          {"'", "m", ":", "\xE2\x80\xB2"},
-                                                         {"\"", "s", "\xE2\x80\xB3", ""}};
+                                                         {"\"", "\xE2\x80\xB3", "", ""}};
         for (std::string_view m : marks[n - 1])
             if (!m.empty() && T.starts_with(m)) {
                 T.remove_prefix(m.size());

@@ -26,8 +26,8 @@ std::string MgrsText(double Lat, double Long);
 
 /// A latitude/longitude typed by the user: two angles separated by blanks
 /// or a comma, each decimal ("48.1372", "-11.5") or in degrees, minutes and
-/// seconds ("48°08'14\"", "48d08m14s", "48:08:14", "48 08 14" is not
-/// accepted: blanks separate the two angles), with an optional hemisphere
+/// seconds ("48°08'14\"", "48d08m14\"", "48:08:14"; not "48 08 14":
+/// blanks separate the two angles), with an optional hemisphere
 /// letter before or after (N, S, E, W; S and W negate). Letters may also
 /// put the longitude first ("E11.5 N48.1"). Nothing when the text is not
 /// such a position or lies outside ±90 / ±180.
