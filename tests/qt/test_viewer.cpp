@@ -10,13 +10,17 @@
 #include "Nrv_math1.h"
 #include "Qt_geoatlaswidget.h"
 #include "Qt_geomapwidget.h"
+#include "ViewerActions.h"
 #include "ViewerStatusBar.h"
 #include "ViewerWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -276,6 +280,21 @@ TEST_F(ViewerTest, RubberBandMeasuresAlongTheGreatCircle) {
     EXPECT_TRUE(Status(ViewerStatusBar::Measure).isEmpty());
 }
 
+TEST_F(ViewerTest, SelectedRectangleIsShownAsPositions) {
+    ASSERT_TRUE(Window->openCalibration(Sample("europe.xml")));
+    Window->setMouseMode(maSelectRect);
+    QTest::mousePress(Win, Qt::LeftButton, {}, At(Paris));
+    QTest::mouseMove(Win, At(Berlin));
+    QTest::mouseRelease(Win, Qt::LeftButton, {}, At(Berlin));
+    const QStringList parts = Window->viewerStatusBar()->currentMessage().split(' ');
+    ASSERT_EQ(parts.size(), 6) << Window->viewerStatusBar()->currentMessage().toStdString();
+    EXPECT_EQ(parts[0], QStringLiteral("Selected"));
+    EXPECT_NEAR(parts[1].chopped(1).toDouble(), Paris.Lat, 0.2);
+    EXPECT_NEAR(parts[2].toDouble(), Paris.Long, 0.2);
+    EXPECT_NEAR(parts[4].chopped(1).toDouble(), Berlin.Lat, 0.2);
+    EXPECT_NEAR(parts[5].toDouble(), Berlin.Long, 0.2);
+}
+
 TEST_F(ViewerTest, GoToCentresATypedPosition) {
     EXPECT_FALSE(Window->goTo(QStringLiteral("52.5 13.4")));
     EXPECT_FALSE(Window->lastError().isEmpty());
@@ -390,6 +409,9 @@ TEST_F(ViewerTest, OptionsAndRecentFilesAreRemembered) {
     EXPECT_EQ(again.UTMGridDist, 100000);
     EXPECT_FALSE(again.AntiAlias);
     EXPECT_EQ(again.MouseMode, maZoomDrag);
+    const QList<QAction*> recent = Window->actions().RecentMenu->actions();
+    ASSERT_FALSE(recent.isEmpty());
+    EXPECT_EQ(recent.first()->text(), QFileInfo(Sample("europe.xml")).absoluteFilePath());
     ASSERT_TRUE(Window->openCalibration(Sample("alps.xml")));
     EXPECT_EQ(Map().ShowGraticule(), sgPointsAndUTMGrid);
 }
@@ -440,4 +462,13 @@ TEST_F(ViewerTest, FolderOpensAsAnAtlasZoomedByClicks) {
         EXPECT_NEAR(decimal[0].toDouble(), bern.Lat, 1.0);
         EXPECT_NEAR(decimal[1].toDouble(), bern.Long, 1.0);
     }
+
+    // The chosen mouse mode waits while the zoom button is down.
+    const TMouseActMode zooming = Map().MouseAction();
+    Window->setMouseMode(maRubberBand);
+    EXPECT_EQ(Map().MouseAction(), zooming);
+    QToolButton* pointer = atlasWidget->pointerButton();
+    QTest::mouseClick(Win, Qt::LeftButton, {},
+                      pointer->mapTo(Window.get(), pointer->rect().center()));
+    EXPECT_EQ(Map().MouseAction(), maRubberBand);
 }

@@ -37,12 +37,6 @@ void ViewerStatusBar::showPosition(double Lat, double Long, int X, int Y) {
     FLabels[Pixel]->setText(QStringLiteral("px %1, %2").arg(X).arg(Y));
 }
 
-void ViewerStatusBar::showPixelOnly(int X, int Y) {
-    for (Field f : {Decimal, Dms, Grid, Mgrs})
-        FLabels[f]->clear();
-    FLabels[Pixel]->setText(QStringLiteral("px %1, %2").arg(X).arg(Y));
-}
-
 void ViewerStatusBar::showView(double Magnify, double MetresPerImagePixel) {
     FLabels[Magnification]->setText(QStringLiteral("\u00D7%1").arg(Magnify, 0, 'g', 4));
     if (MetresPerImagePixel > 0 && Magnify > 0)

@@ -24,8 +24,6 @@ public:
 
     /// The position at map-image pixel (X, Y).
     void showPosition(double Lat, double Long, int X, int Y);
-    /// A pixel the calibration cannot convert: the position fields empty.
-    void showPixelOnly(int X, int Y);
     /// Magnification (control pixels per map-image pixel) and the map's
     /// resolution in metres per map-image pixel (0: unknown).
     void showView(double Magnify, double MetresPerImagePixel);

@@ -127,6 +127,14 @@ void ViewerWindow::ConnectMapWidget(GeoMapWidget& W) {
     connect(&W, &GeoMapWidget::rubberBandBegun, this, [this](QPoint P) { RubberBand(P, 0); });
     connect(&W, &GeoMapWidget::rubberBandContinued, this, [this](QPoint P) { RubberBand(P, 1); });
     connect(&W, &GeoMapWidget::rubberBandEnded, this, [this](QPoint P) { RubberBand(P, 2); });
+    connect(&W, &GeoMapWidget::selectRect, this,
+            [this](int Kind, double X1, double Y1, double X2, double Y2) {
+                // Kind 1 gives the corners as longitude, latitude.
+                if (Kind == 1)
+                    FStatus->showMessage(tr("Selected %1 to %2")
+                                             .arg(QString::fromStdString(DecimalText(Y1, X1)),
+                                                  QString::fromStdString(DecimalText(Y2, X2))));
+            });
     W.installEventFilter(this);
 }
 
@@ -203,6 +211,7 @@ bool ViewerWindow::openAtlasFolder(const QString& Folder) {
     FAtlasShown = true;
     ConnectMapWidget(*atlas->mapWidget());
     connect(atlas, &GeoAtlasWidget::mapSelectorChanged, this, &ViewerWindow::CheckAtlasMap);
+    connect(atlas, &GeoAtlasWidget::pointerButtonClicked, this, &ViewerWindow::ApplyMouseMode);
     const bool loaded = Attempt([&] { return a.SelectMap(coarsest); });
     FAtlasIndex = a.CurrentMapIndex();
     MapLoaded(Folder);
@@ -275,15 +284,20 @@ bool ViewerWindow::saveLandmarks(const QString& FileName, const QString& SetId) 
 
 void ViewerWindow::setMouseMode(TMouseActMode Mode) {
     FOptions.MouseMode = Mode;
-    if (TGeoMap* m = map())
-        m->SetMouseAction(Mode);
-    FMapWidget->Map()->SetMouseAction(Mode);
+    ApplyMouseMode();
     if (Mode != maRubberBand) {
         FMeasure.Clear();
         FStatus->showMeasure({});
     }
     SyncOptionActions();
     FSettings.setOptions(FOptions);
+}
+
+void ViewerWindow::ApplyMouseMode() {
+    FMapWidget->Map()->SetMouseAction(FOptions.MouseMode);
+    // While the atlas's zoom button is down, its clicks switch maps.
+    if (FAtlasShown && !FAtlas->Atlas()->ZoomButton().Down())
+        FAtlas->Atlas()->CurrentMap().SetMouseAction(FOptions.MouseMode);
 }
 
 void ViewerWindow::AnnounceView() {
@@ -504,9 +518,9 @@ void ViewerWindow::ApplyOptions() {
         m->SetGratLineDist(FOptions.GratLineDist);
         m->SetUTMGridDist(FOptions.UTMGridDist);
         m->SetAntiAlias(FOptions.AntiAlias);
-        m->SetMouseAction(FOptions.MouseMode);
         m->SetSuppressPaint(false); // repaints
     }
+    ApplyMouseMode();
 }
 
 void ViewerWindow::SyncOptionActions() {

@@ -105,6 +105,8 @@ private:
     /// After a map was loaded: options, fitted view, fresh history.
     void MapLoaded(const QString& Path);
     void ApplyOptions();
+    /// The chosen mouse mode on the maps (not while the atlas zooms).
+    void ApplyMouseMode();
     void SyncOptionActions();
     void FillRecentMenu();
     /// The view changed: recorded in the history (unless a drag goes on),
