@@ -17,17 +17,9 @@ namespace cartaris::viewer {
 
 namespace {
 
-// Installs a printer as the current one for the lifetime of a job.
-class TPrinterInstalled {
-public:
-    explicit TPrinterInstalled(TPrinter& P) { SetPrinter(&P); }
-    ~TPrinterInstalled() { SetPrinter(nullptr); }
-    TPrinterInstalled(const TPrinterInstalled&) = delete;
-    TPrinterInstalled& operator=(const TPrinterInstalled&) = delete;
-};
-
+// The printer uninstalls itself when it goes.
 void PrintFitted(TGeoMap& Map, TQtPrinter& Printer) {
-    const TPrinterInstalled installed(Printer);
+    SetPrinter(&Printer);
     Map.PrintIt(0);
 }
 

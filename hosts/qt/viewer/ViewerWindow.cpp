@@ -184,7 +184,9 @@ bool ViewerWindow::openAtlasFolder(const QString& Folder) {
     auto* atlas = new GeoAtlasWidget(FStack);
     TGeoAtlas& a = *atlas->Atlas();
     QStringList skipped;
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    // Name filters ignore case: europe.XML is found too.
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.xml")}, QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo& f : files) {
         if (ListCalSections(f.absoluteFilePath()).isEmpty())
             continue; // landmarks, symbols, other files

@@ -43,8 +43,8 @@ public:
     /// Shows section SectionId ('' the first) of a calibration file with its
     /// map image, fitted to the window.
     bool openCalibration(const QString& FileName, const QString& SectionId = {});
-    /// Registers every calibration file of Folder in an atlas and shows the
-    /// coarsest map.
+    /// Registers every calibration file (*.xml holding a calibration) of
+    /// Folder in a new atlas and shows its coarsest map.
     bool openAtlasFolder(const QString& Folder);
     /// Loads the landmark set SetId ('' the first) of FileName onto the map.
     bool openLandmarks(const QString& FileName, const QString& SetId = {});
