@@ -1,56 +1,35 @@
-// cartaris_viewer: shows a demonstration control in a Qt window.
-//
-//   cartaris_viewer [--size WxH] [--demo] [--device-pixels] [--ready-file PATH]
-//
-// --demo draws a sample stroke through the same input path the mouse uses;
-// --device-pixels gives the control one pixel per device pixel on a
-// high-density screen; --ready-file writes PATH once the window shows its
-// first picture (scripts/screenshot.sh waits for it).
-#include "Plt_graphics.h"
-#include "Plt_host.h"
-#include "Qt_controlhost.h"
+// cartaris_viewer: shows calibrated scanned maps.
 #include "Qt_hooks.h"
-#include "SketchPad.h"
+#include "ViewerWindow.h"
 
-#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
-#include <QKeySequence>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 using namespace cartaris;
 
 namespace {
 
-// A stroke that loops across the sheet, fed as a press, drags and a release.
-void DrawDemoStroke(TSketchPad& Pad) {
-    const int32_t w = Pad.Width();
-    const int32_t h = Pad.Height();
-    const int32_t x0 = w / 8;
-    const int32_t y0 = h / 2;
-    Pad.HostMouseDown(mbLeft, {}, x0, y0);
-    const int steps = 120;
-    for (int i = 1; i <= steps; ++i) {
-        const double t = static_cast<double>(i) / steps;
-        const double x = x0 + t * (w * 0.55);
-        const double y = y0 + std::sin(t * 2 * 3.14159265358979) * h * 0.18 -
-                         std::sin(t * 6 * 3.14159265358979) * h * 0.05;
-        Pad.HostMouseMove({ssLeft}, static_cast<int32_t>(x), static_cast<int32_t>(y));
-    }
-    Pad.HostMouseUp(mbLeft, {}, static_cast<int32_t>(x0 + w * 0.55), y0);
-}
-
 void Usage(std::FILE* To) {
-    std::fprintf(To, "usage: cartaris_viewer [--size WxH] [--demo] [--device-pixels] "
-                     "[--ready-file PATH]\n");
+    std::fprintf(
+        To, "usage: cartaris_viewer [--size WxH] [--demo] [--ready-file PATH] [FILE|FOLDER...]\n"
+            "\n"
+            "Shows calibrated scanned maps: the position under the cursor (degrees, UTM/UPS,\n"
+            "MGRS), distances along the great circle, grids, landmarks, export and printing.\n"
+            "\n"
+            "  FILE          a calibration file (.xml) with its map image; when it holds\n"
+            "                several maps, the viewer asks which\n"
+            "  FOLDER        every calibration file in it, shown as an atlas\n"
+            "  --size WxH    size of the window in pixels\n"
+            "  --demo        the sample map of Europe with its capitals and the graticule\n"
+            "  --ready-file PATH\n"
+            "                write PATH once the window shows its first picture\n"
+            "  --help, -h    this text\n");
 }
 
 } // namespace
@@ -63,76 +42,67 @@ int main(int argc, char** argv) {
             return 0;
         }
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("cartaris"));
+    QApplication::setApplicationName(QStringLiteral("viewer"));
     TQtHostHooks hooks;
 
-    int width = 640;
-    int height = 420;
+    QSize size;
     bool demo = false;
-    TQtPixelMode mode = qpmLogical;
     QString readyFile;
+    QStringList paths;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--demo") {
             demo = true;
-        } else if (a == "--device-pixels") {
-            mode = qpmDevice;
         } else if (a == "--size" && i + 1 < args.size()) {
             const QStringList wh = args[++i].split('x');
             bool okW = false;
             bool okH = false;
-            if (wh.size() == 2) {
-                width = wh[0].toInt(&okW);
-                height = wh[1].toInt(&okH);
-            }
-            if (!okW || !okH || width < 1 || height < 1 || width > 10000 || height > 10000) {
+            if (wh.size() == 2)
+                size = QSize(wh[0].toInt(&okW), wh[1].toInt(&okH));
+            if (!okW || !okH || size.width() < 1 || size.height() < 1 || size.width() > 10000 ||
+                size.height() > 10000) {
                 Usage(stderr);
                 return 2;
             }
         } else if (a == "--ready-file" && i + 1 < args.size()) {
             readyFile = args[++i];
-        } else {
+        } else if (a.startsWith("-")) {
             Usage(stderr);
             return 2;
+        } else {
+            paths << a;
         }
     }
 
-    TSketchPad pad(nullptr);
-    pad.SetBounds(0, 0, width, height); // the host starts at the control's size
-    QMainWindow window;
-    window.setWindowTitle("cartaris viewer");
-    auto* host = new TQtControlHost(pad, &window, mode); // owned by the window
-    window.setCentralWidget(host);
-
-    QMenu* file = window.menuBar()->addMenu("&File");
-    QAction* quit = file->addAction("&Quit");
-    quit->setShortcut(QKeySequence::Quit);
-    QObject::connect(quit, &QAction::triggered, &app, &QCoreApplication::quit);
-    QMenu* edit = window.menuBar()->addMenu("&Edit");
-    QAction* copy = edit->addAction("&Copy picture");
-    copy->setShortcut(QKeySequence::Copy);
-    QObject::connect(copy, &QAction::triggered, [&] {
-        Clipboard().SetImage(BitmapToHostImage(pad.Surface()));
-        window.statusBar()->showMessage("Picture copied", 3000);
-    });
-    QAction* wipe = edit->addAction("&Wipe");
-    QObject::connect(wipe, &QAction::triggered, [&] { pad.Clear(); });
-
-    window.resize(window.sizeHint()); // adjustSize would cap it at 2/3 of the screen
+    // The demonstration leaves the user's settings alone.
+    const QTemporaryDir demoSettings;
+    viewer::ViewerWindow window(demo ? demoSettings.filePath("viewer.ini") : QString());
+    if (size.isValid())
+        window.resize(size);
     window.show();
 
-    if (demo || !readyFile.isEmpty()) {
-        // After the first layout, so the control has its final size.
-        QTimer::singleShot(0, [&] {
-            if (demo)
-                DrawDemoStroke(pad);
-            host->repaint(); // present now, before announcing the picture
-            if (!readyFile.isEmpty()) {
-                QFile f(readyFile);
-                if (f.open(QIODevice::WriteOnly))
-                    f.write("ready\n");
-            }
-        });
-    }
+    // After the first layout, so the map fits the window's final size.
+    QTimer::singleShot(0, [&] {
+        if (demo) {
+            const QDir maps(QStringLiteral(CARTARIS_DATA "/maps"));
+            viewer::TViewOptions o = window.options();
+            o.Grid = viewer::TGridKind::Graticule;
+            o.GratLineDist = 5;
+            window.setOptions(o);
+            if (!window.openCalibration(maps.filePath("europe.xml")) ||
+                !window.openLandmarks(maps.filePath("europe-capitals.xml")))
+                std::fprintf(stderr, "cartaris_viewer: %s\n", qPrintable(window.lastError()));
+        }
+        for (const QString& p : paths)
+            window.openPath(p);
+        window.repaint(); // present now, before announcing the picture
+        if (!readyFile.isEmpty()) {
+            QFile f(readyFile);
+            if (f.open(QIODevice::WriteOnly))
+                f.write("ready\n");
+        }
+    });
     return QApplication::exec();
 }
