@@ -254,7 +254,7 @@ TParsed Parse(std::string_view Text, const std::string& Name) {
     const std::vector<std::string> lines = SplitLines(Text);
     TWhere w{Name, 1};
     if (lines.empty() || !LowerCase(lines[0]).starts_with("oziexplorer map data file"))
-        w.Fail("not a .map file (it begins with \"OziExplorer Map Data File\")");
+        w.Fail("not a .map file (one starts with \"OziExplorer Map Data File\")");
     if (lines.size() < 5) {
         w.Line = static_cast<int32_t>(lines.size());
         w.Fail("the file ends before its datum line (line 5)");

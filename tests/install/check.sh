@@ -70,7 +70,7 @@ if [ -f "$lib/cmake/cartaris/cartarisInterchangeTargets.cmake" ]; then
           -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$work/consumer_interchange" >/dev/null
     expect "interchange consumer" "equirect 3 points, area.jpg
-caught: bad.map: line 1: not a .map file (it begins with \"OziExplorer Map Data File\")" \
+caught: bad.map: line 1: not a .map file (one starts with \"OziExplorer Map Data File\")" \
         "$work/consumer_interchange/consumer_interchange"
 fi
 
