@@ -66,21 +66,29 @@ void PrintImport(const TOziMapImport& R) {
     std::cout << "resolution  " << Fixed(cal.Resolution, 3) << " m/pixel\n";
 }
 
+// Runs Work and reports what stops it, a fault of the file or of writing,
+// in one line: exit code 1.
+template <class TWork> int Reported(const char* Cmd, TWork&& Work) {
+    try {
+        Work();
+    } catch (const EOziMapError& e) {
+        std::cerr << Cmd << e.what() << '\n';
+        return 1;
+    } catch (const EInOutError& e) {
+        std::cerr << Cmd << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int RunImport(const InterchangeOptions& o) {
     const char* cmd = "cartaris calib import: ";
-    try {
+    return Reported(cmd, [&o] {
         const TOziMapImport r = ReadOziMapFile(o.File);
         PrintImport(r);
         if (!o.Out.empty())
             WriteRawCalDataIntoXMLFile(o.Out, o.Id, r.Cal, r.Model);
-    } catch (const EOziMapError& e) {
-        std::cerr << cmd << e.what() << '\n';
-        return 1;
-    } catch (const EInOutError& e) {
-        std::cerr << cmd << e.what() << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }
 
 int RunExport(const InterchangeOptions& o) {
@@ -98,17 +106,10 @@ int RunExport(const InterchangeOptions& o) {
         std::cerr << cmd << err << '\n';
         return 1;
     }
-    try {
+    return Reported(cmd, [&o, &map] {
         WriteOziMapFile(o.Target, map->CalibData(), map->CalibModel(), map->CalibData().MapFName,
                         map->MapImgWidth(), map->MapImgHeight());
-    } catch (const EOziMapError& e) {
-        std::cerr << cmd << e.what() << '\n';
-        return 1;
-    } catch (const EInOutError& e) {
-        std::cerr << cmd << e.what() << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }
 
 } // namespace
