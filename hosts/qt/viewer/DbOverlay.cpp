@@ -150,6 +150,8 @@ TOnDrawMapDataEvent DbOverlay::generatedMapDrawing() const {
                          static_cast<int32_t>(std::lround(p.Y)));
         };
         std::vector<TgdbData> places;
+        C.Pen().SetWidth(1);
+        C.Pen().SetStyle(psSolid);
         tools::DrawDatabaseLines(*db, C, box, pixel, kDbWaterColor,
                                  [&](const TgdbData& D) { places.push_back(D); });
         for (const TgdbData& d : places)

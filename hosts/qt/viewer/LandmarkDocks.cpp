@@ -195,7 +195,14 @@ void LandmarkDocks::AskLoadSymbols() {
 void LandmarkDocks::setClassVisible(uint8_t Class, bool Visible) {
     if (FMap != nullptr)
         FMap->SetClassVisibility(Class, Visible);
-    refresh();
+    // Only the switch changes: the table may be in the middle of reporting it.
+    FFilling = true;
+    for (int i = 0; i < FClasses->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = FClasses->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() == Class)
+            item->setCheckState(0, Visible ? Qt::Checked : Qt::Unchecked);
+    }
+    FFilling = false;
 }
 
 void LandmarkDocks::showLandmark(int32_t Index) {
