@@ -160,6 +160,13 @@ TEST_F(ViewerDataTest, CreatedMapHasTheBoxCornersInsideItsFrame) {
     EXPECT_EQ(CountPixels(Shot(), kDbBorderColor), 0);
     EXPECT_FALSE(Window->createMap(49, 5, 44, 17, false));
     EXPECT_FALSE(Window->createMap(44, 5, 44, 17, false));
+    EXPECT_FALSE(Window->createMap(44, 5, 95, 17, false));
+    // A failed box leaves the map that was made.
+    int32_t x = 0;
+    int32_t y = 0;
+    ASSERT_TRUE(Map().CalcPixelCoords(49, 5, x, y));
+    EXPECT_NEAR(x, 30, 1);
+    EXPECT_NEAR(y, 30, 1);
 }
 
 // ---------------------------------------------------------------------------

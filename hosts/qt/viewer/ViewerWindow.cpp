@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <numbers>
 
 namespace cartaris::viewer {
 
@@ -755,7 +756,6 @@ bool ViewerWindow::openDatabase(const QString& Base) {
     QString error;
     if (!FDb->open(Base, error))
         return Fail(error);
-    FActions->ShowDatabase->setChecked(true); // shows it
     setDatabaseShown(true);
     return true;
 }
@@ -769,11 +769,13 @@ void ViewerWindow::setDatabaseShown(bool Shown) {
 
 bool ViewerWindow::createMap(double LatLow, double LongLow, double LatHigh, double LongHigh,
                              bool WithDatabase) {
-    if (!(LatLow < LatHigh && LongLow < LongHigh))
-        return Fail(tr("The box needs its south below its north and its west below its east."));
+    if (!(LatLow < LatHigh && LongLow < LongHigh && LatLow >= -90 && LatHigh <= 90))
+        return Fail(tr("The box needs its south below its north, its west below its east and "
+                       "its latitudes within -90..90."));
     // About a pixel per 1/200 of the larger side, square in the middle.
     const double height = LatHigh - LatLow;
-    const double width = (LongHigh - LongLow) * std::cos((LatLow + LatHigh) / 2 * M_PI / 180);
+    const double width =
+        (LongHigh - LongLow) * std::cos((LatLow + LatHigh) / 2 * std::numbers::pi / 180);
     const double scale = 1200 / std::max({height, width, 1e-9});
     const auto side = [&](double Degrees) {
         return static_cast<int32_t>(std::clamp(Degrees * scale, 200.0, 1200.0)) + 60;
@@ -821,8 +823,9 @@ void ViewerWindow::AskNewMap() {
         return;
     const QStringList parts = text.split(',');
     double v[4] = {};
+    ok = parts.size() == 4;
     for (int i = 0; ok && i < 4; ++i)
-        v[i] = parts.size() == 4 ? parts[i].trimmed().toDouble(&ok) : (ok = false, 0.0);
+        v[i] = parts[i].trimmed().toDouble(&ok);
     if (!ok) {
         Fail(tr("'%1' is not a box: give four numbers separated by commas.").arg(text));
         ShowError();
