@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -58,6 +59,8 @@ protected:
         Window->resize(1100, 700);
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        Window->landmarkDocks().classDock()->show();
+        Window->landmarkDocks().listDock()->show();
         ASSERT_TRUE(Window->openCalibration(Data("maps/europe.xml")))
             << Window->lastError().toStdString();
     }

@@ -86,6 +86,9 @@ LandmarkDocks::LandmarkDocks(QMainWindow& W) : QObject(&W), FWindow(W) {
     connect(FList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* Item) { showLandmark(FList->row(Item) + 1); });
     FillSymbolChooser();
+    // Hidden until asked for (Data menu): the map keeps the window's width.
+    FClassDock->hide();
+    FListDock->hide();
 }
 
 LandmarkDocks::~LandmarkDocks() = default;

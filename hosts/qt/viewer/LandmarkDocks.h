@@ -34,7 +34,7 @@ public:
     /// What a click into the map does.
     enum class TClickTool { None, Add, Remove };
 
-    /// Makes the docks and adds them to Window's right side.
+    /// Makes the docks and adds them, hidden, to Window's right side.
     explicit LandmarkDocks(QMainWindow& Window);
     ~LandmarkDocks() override;
 
