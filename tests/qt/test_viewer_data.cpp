@@ -118,6 +118,13 @@ TEST_F(ViewerDataTest, OverlayDrawsOnlyWhatMeetsTheViewAfterZooming) {
     EXPECT_EQ(Shot().pixelColor(paris), ColorOf(kDbPlaceColor));
 }
 
+TEST_F(ViewerDataTest, OverlayDrawsOnTheAtlasMapsToo) {
+    ASSERT_TRUE(Window->openAtlasFolder(Data("maps")));
+    ASSERT_TRUE(Window->openDatabase(Data("database/world")));
+    EXPECT_EQ(Shot().pixelColor(ControlAt(ParisLat, ParisLong)), ColorOf(kDbPlaceColor));
+    EXPECT_GT(CountPixels(Shot(), kDbBorderColor), 1000);
+}
+
 TEST_F(ViewerDataTest, OpeningWhatIsNoDatabaseFailsAndCreatesNothing) {
     const QString base = Dir.filePath("nothing");
     EXPECT_FALSE(Window->openDatabase(base));

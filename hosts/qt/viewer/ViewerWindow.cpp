@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -25,8 +26,6 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTimer>
-
-#include <QDockWidget>
 
 #include <algorithm>
 #include <cmath>
