@@ -264,9 +264,15 @@ TEST_F(ViewerDataTest, LandmarksAreAddedWithSymbolAndCaptionAndRemoved) {
     for (int32_t i = 1; i <= 2; ++i)
         EXPECT_NE(Map().GetLandMarkData(i).Caption.Text.str(), "Clicked");
 
-    // And those inside a rectangle.
+    // And those inside a rectangle selected with the mouse.
     ASSERT_TRUE(Docks().addLandmark(BerlinLat, BerlinLong, "Berlin", 0));
-    EXPECT_EQ(Docks().removeInside(45, 0, 55, 15), 2);
+    Window->setMouseMode(maSelectRect);
+    const QPoint from = at(55, 0);
+    const QPoint to = at(45, 15);
+    QTest::mousePress(win, Qt::LeftButton, {}, from);
+    QTest::mouseMove(win, from + QPoint(1, 0));
+    QTest::mouseMove(win, to);
+    QTest::mouseRelease(win, Qt::LeftButton, {}, to);
     ASSERT_EQ(Map().NumLandMarks(), 1);
     EXPECT_EQ(Map().GetLandMarkData(1).Caption.Text.str(), "Madrid");
     EXPECT_EQ(Docks().removeNearest(0, 0), 1);
