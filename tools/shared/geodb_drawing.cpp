@@ -1,5 +1,6 @@
 #include "geodb_drawing.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace cartaris::tools {
@@ -30,11 +31,12 @@ void DrawDatabaseLines(TGeoDB& DB, TCanvas& C, const TGeoBox& Box, const TPixelO
                        TColor Water, const std::function<void(const TgdbData&)>& Place) {
     TgdbPolygon polygon;
     std::vector<std::optional<TPoint>> pixels;
-    for (int32_t e = 1; e <= DB.NumEntries(); ++e) {
+    std::vector<int32_t> entries;
+    DB.FindInBox(Box.LatLow, Box.LatHigh, Box.LongLow, Box.LongHigh, entries);
+    // The search answers in no defined order; later items go over earlier ones.
+    std::sort(entries.begin(), entries.end());
+    for (const int32_t e : entries) {
         const TgdbData d = DB.Data(e);
-        if (d.LatHigh < Box.LatLow || d.LatLow > Box.LatHigh || d.LongHigh < Box.LongLow ||
-            d.LongLow > Box.LongHigh)
-            continue;
         if (d.ItemKind == gitTown || d.ItemKind == gitCity) {
             Place(d);
             continue;

@@ -1,6 +1,7 @@
 // Drawing a geographic database on a map image, shared by the tools that
-// make maps (cartaris map new --db, mkmaps). Compiled into each of them: the
-// library keeps its map and database units apart.
+// make maps (cartaris map new --db, mkmaps) and the viewer's overlay.
+// Compiled into each of them: the library keeps its map and database units
+// apart.
 #pragma once
 
 #include "Nrv_geodb.h"
@@ -39,7 +40,8 @@ using TPixelOf = std::function<std::optional<TPoint>(double Lat, double Long)>;
 void PolylineRuns(TCanvas& C, std::span<const std::optional<TPoint>> Points);
 
 /// Draws, with the canvas's pen style, the borders (purple) and the lakes
-/// and rivers (Water) of DB that reach into Box through Pixel, each line
+/// and rivers (Water) of DB whose boxes meet Box (found by the database's box search)
+/// through Pixel, each line
 /// broken where a position has no pixel, in the database's order. Each town
 /// and city there goes to Place, for the caller to draw over the lines.
 void DrawDatabaseLines(TGeoDB& DB, TCanvas& C, const TGeoBox& Box, const TPixelOf& Pixel,

@@ -107,6 +107,14 @@ ViewerActions::ViewerActions(QMainWindow& W) {
     show->setObjectName("display");
     show->addActions({Graticule, UTMGrid, CalibPoints});
 
+    DataMenu = bar->addMenu(QObject::tr("&Data"));
+    OpenDatabase = DataMenu->addAction(QObject::tr("Open &database..."));
+    ShowDatabase = DataMenu->addAction(QObject::tr("&Show database"));
+    ShowDatabase->setCheckable(true);
+    ShowDatabase->setChecked(true);
+    NewMap = DataMenu->addAction(QObject::tr("&New map of a box..."));
+    DataMenu->addSeparator();
+
     QMenu* help = bar->addMenu(QObject::tr("&Help"));
     About = help->addAction(QObject::tr("&About"));
 }

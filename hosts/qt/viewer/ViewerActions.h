@@ -49,6 +49,11 @@ struct ViewerActions {
     QAction* CalibPoints;
     QAction* GridSpacing;
     QAction* AntiAlias;
+    // Data: the database overlay, new maps, the landmark docks
+    QMenu* DataMenu;
+    QAction* OpenDatabase;
+    QAction* ShowDatabase;
+    QAction* NewMap;
     // Help
     QAction* About;
 };

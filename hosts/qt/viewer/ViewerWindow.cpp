@@ -1,6 +1,8 @@
 #include "ViewerWindow.h"
 
 #include "CalSections.h"
+#include "DbOverlay.h"
+#include "LandmarkDocks.h"
 #include "Nrv_geoatlas.h"
 #include "Nrv_geomap.h"
 #include "Qt_geoatlaswidget.h"
@@ -15,6 +17,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -24,7 +27,10 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <numbers>
 
 namespace cartaris::viewer {
 
@@ -75,8 +81,12 @@ ViewerWindow::ViewerWindow(const QString& SettingsFile, QWidget* Parent)
                 FileName = beside.toStdString();
         }
     };
+    FDb = std::make_unique<DbOverlay>();
+    FDb->attach(m);
+    FDocks = new LandmarkDocks(*this);
     ConnectMapWidget(*FMapWidget);
     ConnectActions();
+    ConnectDataActions();
     SyncOptionActions();
     FillRecentMenu();
     ApplyOptions();
@@ -136,6 +146,7 @@ void ViewerWindow::ConnectMapWidget(GeoMapWidget& W) {
                                                   QString::fromStdString(DecimalText(Y2, X2))));
             });
     W.installEventFilter(this);
+    FDocks->watch(W);
 }
 
 bool ViewerWindow::eventFilter(QObject* Watched, QEvent* Event) {
@@ -208,6 +219,7 @@ bool ViewerWindow::openAtlasFolder(const QString& Folder) {
         FAtlas->deleteLater();
     }
     FAtlas = atlas;
+    FDb->attach(a.CurrentMap());
     FStack->addWidget(atlas);
     FStack->setCurrentWidget(atlas);
     FAtlasShown = true;
@@ -238,6 +250,7 @@ void ViewerWindow::CheckAtlasMap() {
     FClicked = false;
     FStatus->showMeasure({});
     FStatus->showMessage(QString::fromStdString(FAtlas->Atlas()->Maps(FAtlasIndex).Caption));
+    FDocks->setMap(&m);
     UpdateViewStatus();
     UpdateNavigation();
 }
@@ -251,9 +264,12 @@ void ViewerWindow::MapLoaded(const QString& Path) {
     FMeasure.Clear();
     FClicked = false;
     FStatus->showMeasure({});
-    FStatus->showMessage(tr("Opened %1").arg(QFileInfo(Path).fileName()), 5000);
-    FSettings.addRecentFile(Path);
-    FillRecentMenu();
+    FDocks->setMap(&m);
+    if (!Path.isEmpty()) { // not a map made in memory
+        FStatus->showMessage(tr("Opened %1").arg(QFileInfo(Path).fileName()), 5000);
+        FSettings.addRecentFile(Path);
+        FillRecentMenu();
+    }
     UpdateViewStatus();
     UpdateNavigation();
 }
@@ -267,6 +283,7 @@ bool ViewerWindow::openLandmarks(const QString& FileName, const QString& SetId) 
             return Fail(tr("'%1' holds no landmarks%2.")
                             .arg(FileName, SetId.isEmpty() ? QString() : " '" + SetId + "'"));
         FStatus->showMessage(tr("%n landmark(s) loaded", nullptr, m->NumLandMarks()), 5000);
+        FDocks->refresh();
         return true;
     });
 }
@@ -729,6 +746,95 @@ void ViewerWindow::AskGridSpacing() {
                              o.UTMGridDist, 0, 10000000, 1000, &ok);
     if (ok)
         setOptions(o);
+}
+
+// ---------------------------------------------------------------------------
+// Database and landmarks
+
+bool ViewerWindow::openDatabase(const QString& Base) {
+    QString error;
+    if (!FDb->open(Base, error))
+        return Fail(error);
+    setDatabaseShown(true);
+    return true;
+}
+
+void ViewerWindow::setDatabaseShown(bool Shown) {
+    FDb->setShown(Shown);
+    FActions->ShowDatabase->setChecked(Shown);
+    if (TGeoMap* m = map())
+        m->Repaint();
+}
+
+bool ViewerWindow::createMap(double LatLow, double LongLow, double LatHigh, double LongHigh,
+                             bool WithDatabase) {
+    if (!(LatLow < LatHigh && LongLow < LongHigh && LatLow >= -90 && LatHigh <= 90))
+        return Fail(tr("The box needs its south below its north, its west below its east and "
+                       "its latitudes within -90..90."));
+    // About a pixel per 1/200 of the larger side, square in the middle.
+    const double height = LatHigh - LatLow;
+    const double width =
+        (LongHigh - LongLow) * std::cos((LatLow + LatHigh) / 2 * std::numbers::pi / 180);
+    const double scale = 1200 / std::max({height, width, 1e-9});
+    const auto side = [&](double Degrees) {
+        return static_cast<int32_t>(std::clamp(Degrees * scale, 200.0, 1200.0)) + 60;
+    };
+    // Graticule steps of 1, 2 or 5 times a power of ten, some six a side.
+    const double raw = std::max(LatHigh - LatLow, LongHigh - LongLow) / 6;
+    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+    const double step = raw <= decade       ? decade
+                        : raw <= 2 * decade ? 2 * decade
+                        : raw <= 5 * decade ? 5 * decade
+                                            : 10 * decade;
+    return Attempt([&] {
+        FAtlasShown = false;
+        FStack->setCurrentWidget(FMapWidget);
+        FMapWidget->Map()->CreateEmptyMapInMemory(
+            LatLow, LongLow, LatHigh, LongHigh, step, step, side(width), side(height), true,
+            WithDatabase ? FDb->generatedMapDrawing() : TOnDrawMapDataEvent{});
+        MapLoaded({});
+        return true;
+    });
+}
+
+void ViewerWindow::ConnectDataActions() {
+    ViewerActions& a = *FActions;
+    connect(a.OpenDatabase, &QAction::triggered, this, &ViewerWindow::AskOpenDatabase);
+    connect(a.ShowDatabase, &QAction::toggled, this, &ViewerWindow::setDatabaseShown);
+    connect(a.NewMap, &QAction::triggered, this, &ViewerWindow::AskNewMap);
+    a.DataMenu->addAction(FDocks->classDock()->toggleViewAction());
+    a.DataMenu->addAction(FDocks->listDock()->toggleViewAction());
+}
+
+void ViewerWindow::AskOpenDatabase() {
+    const QString f = QFileDialog::getOpenFileName(this, tr("Open geographic database"), {},
+                                                   tr("Databases (*.nrvgdd);;All files (*)"));
+    if (!f.isEmpty() && !openDatabase(f))
+        ShowError();
+}
+
+void ViewerWindow::AskNewMap() {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, AppTitle, tr("Box as south, west, north, east in degrees:"),
+                              QLineEdit::Normal, QStringLiteral("44, 5, 49, 17"), &ok);
+    if (!ok)
+        return;
+    const QStringList parts = text.split(',');
+    double v[4] = {};
+    ok = parts.size() == 4;
+    for (int i = 0; ok && i < 4; ++i)
+        v[i] = parts[i].trimmed().toDouble(&ok);
+    if (!ok) {
+        Fail(tr("'%1' is not a box: give four numbers separated by commas.").arg(text));
+        ShowError();
+        return;
+    }
+    const bool withDb =
+        FDb->isOpen() &&
+        QMessageBox::question(this, AppTitle, tr("Draw the database on it?")) == QMessageBox::Yes;
+    if (!createMap(v[0], v[1], v[2], v[3], withDb))
+        ShowError();
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* Event) {

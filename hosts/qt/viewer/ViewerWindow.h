@@ -28,6 +28,8 @@ class TGeoMap;
 
 namespace cartaris::viewer {
 
+class DbOverlay;
+class LandmarkDocks;
 struct ViewerActions;
 class ViewerStatusBar;
 
@@ -79,6 +81,17 @@ public:
     // --- Export and printing -----------------------------------------------
     bool exportPicture(const QString& FileName, bool WholeMap, double Magnify);
     bool printToPdf(const QString& FileName);
+
+    // --- Database and landmarks ---------------------------------------------
+    /// Opens a geographic database (its base path) and draws it over the maps.
+    bool openDatabase(const QString& Base);
+    void setDatabaseShown(bool Shown);
+    const DbOverlay& dbOverlay() const { return *FDb; }
+    /// Shows a new calibrated map of the box, with the open database drawn
+    /// on it when WithDatabase.
+    bool createMap(double LatLow, double LongLow, double LatHigh, double LongHigh,
+                   bool WithDatabase);
+    LandmarkDocks& landmarkDocks() const { return *FDocks; }
 
     // --- Parts, for hosts and tests ----------------------------------------
     /// The map shown; nullptr before anything is open.
@@ -134,6 +147,9 @@ private:
     void AskPrintPdf();
     void AskGoTo();
     void AskGridSpacing();
+    void ConnectDataActions();
+    void AskOpenDatabase();
+    void AskNewMap();
 
     ViewerSettings FSettings;
     TViewOptions FOptions;
@@ -150,6 +166,8 @@ private:
     /// Position in the zoom history: 0 the latest view, -1 the one before.
     int FHistoryPos = 0;
     QString FLastError;
+    std::unique_ptr<DbOverlay> FDb;
+    LandmarkDocks* FDocks = nullptr;
 };
 
 } // namespace cartaris::viewer
