@@ -49,6 +49,7 @@ struct ViewerActions {
     QAction* CalibPoints;
     QAction* GridSpacing;
     QAction* AntiAlias;
+    QAction* Calibrate; ///< shows the calibration dock
     // Help
     QAction* About;
 };

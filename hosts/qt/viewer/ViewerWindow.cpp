@@ -1,6 +1,7 @@
 #include "ViewerWindow.h"
 
 #include "CalSections.h"
+#include "CalibrationMode.h"
 #include "Nrv_geoatlas.h"
 #include "Nrv_geomap.h"
 #include "Qt_geoatlaswidget.h"
@@ -76,6 +77,12 @@ ViewerWindow::ViewerWindow(const QString& SettingsFile, QWidget* Parent)
         }
     };
     ConnectMapWidget(*FMapWidget);
+    FCalibration = new CalibrationDock(*FMapWidget, this);
+    addDockWidget(Qt::RightDockWidgetArea, FCalibration);
+    FCalibration->hide();
+    connect(FActions->Calibrate, &QAction::toggled, FCalibration, &QWidget::setVisible);
+    connect(FCalibration->toggleViewAction(), &QAction::toggled, FActions->Calibrate,
+            &QAction::setChecked);
     ConnectActions();
     SyncOptionActions();
     FillRecentMenu();

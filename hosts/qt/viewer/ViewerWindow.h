@@ -29,6 +29,7 @@ class TGeoMap;
 namespace cartaris::viewer {
 
 struct ViewerActions;
+class CalibrationDock;
 class ViewerStatusBar;
 
 class ViewerWindow : public QMainWindow {
@@ -89,6 +90,7 @@ public:
     GeoAtlasWidget* atlasWidget() const { return FAtlasShown ? FAtlas : nullptr; }
     ViewerStatusBar* viewerStatusBar() const { return FStatus; }
     ViewerActions& actions() const { return *FActions; }
+    CalibrationDock* calibrationDock() const { return FCalibration; }
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -150,6 +152,7 @@ private:
     /// Position in the zoom history: 0 the latest view, -1 the one before.
     int FHistoryPos = 0;
     QString FLastError;
+    CalibrationDock* FCalibration = nullptr;
 };
 
 } // namespace cartaris::viewer
