@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -107,6 +108,8 @@ bool CalibrationDock::Fail(const QString& Message) {
 bool CalibrationDock::openImage(const QString& FileName) {
     if (!TGeoMap::CanLoadMapImg(FileName.toStdString()))
         return Fail(tr("'%1' is no JPEG or BMP image.").arg(FileName));
+    if (!QFileInfo(FileName).isFile())
+        return Fail(tr("Cannot open '%1'.").arg(FileName));
     try {
         TGeoMap& m = *FWidget.Map();
         m.ClearCalibData();

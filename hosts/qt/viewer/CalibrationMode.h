@@ -5,7 +5,7 @@
 // each change; the result is saved as a calibration section.
 //
 // Every operation works without dialogs (lastError() tells why one failed);
-// only a click into the map asks for the position.
+// only a double-click into the map asks for the position.
 #pragma once
 
 #include "Cartaris_calrank.h"
@@ -67,8 +67,8 @@ signals:
     void calibrationChanged();
 
 protected:
-    /// Clicks into the map: a press near a point drags it, a click elsewhere
-    /// asks for the position of a new point.
+    /// Clicks into the map: a press near a point drags it, a double-click
+    /// asks for the position of a new point there.
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
