@@ -192,6 +192,16 @@ TEST_F(ViewerCalibTest, PointsAreMovedRemovedAndRestored) {
     ASSERT_TRUE(Dock->restorePoint());
     EXPECT_NE(Dock->model(), cmUndefined);
     EXPECT_EQ(Dock->residuals().size(), 3u);
+
+    // Another map opened in the window: its calibration stays until a point
+    // is clicked on it, which starts from no points.
+    ASSERT_TRUE(Window->openCalibration(Sample("alps.xml")));
+    const TCalibModel alps = Window->map()->CalibModel();
+    EXPECT_FALSE(Dock->save(Dir.filePath("alps.xml"), QStringLiteral("x")));
+    EXPECT_EQ(Window->map()->CalibModel(), alps);
+    EXPECT_TRUE(Dock->points().empty());
+    ASSERT_TRUE(Dock->addPoint(100, 100, QStringLiteral("47, 11")));
+    EXPECT_EQ(Dock->points().size(), 1u);
 }
 
 TEST_F(ViewerCalibTest, BadInputIsRefused) {

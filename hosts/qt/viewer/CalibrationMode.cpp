@@ -123,7 +123,21 @@ bool CalibrationDock::openImage(const QString& FileName) {
     return true;
 }
 
+void CalibrationDock::FollowMap() {
+    const std::string& image = FWidget.Map()->MapImgFile();
+    if (image == FImage)
+        return;
+    FImage = image;
+    FPoints.clear();
+    FTypedZone.reset();
+    FRemoved.reset();
+    FRanking.clear();
+    FPicked = cmUndefined;
+    ShowPoints();
+}
+
 void CalibrationDock::startAnew() {
+    FImage = FWidget.Map()->MapImgFile();
     FPoints.clear();
     FTypedZone.reset();
     FRemoved.reset();
@@ -132,6 +146,7 @@ void CalibrationDock::startAnew() {
 }
 
 bool CalibrationDock::addPoint(int X, int Y, const QString& Position) {
+    FollowMap();
     TControlPoint p;
     p.X = X;
     p.Y = Y;
@@ -162,6 +177,7 @@ bool CalibrationDock::addPoint(int X, int Y, const QString& Position) {
 }
 
 bool CalibrationDock::movePoint(int Index, int X, int Y) {
+    FollowMap();
     if (Index < 0 || static_cast<std::size_t>(Index) >= FPoints.size())
         return Fail(tr("There is no point %1.").arg(Index + 1));
     FPoints[static_cast<std::size_t>(Index)].X = X;
@@ -171,6 +187,7 @@ bool CalibrationDock::movePoint(int Index, int X, int Y) {
 }
 
 bool CalibrationDock::removePoint(int Index) {
+    FollowMap();
     if (Index < 0 || static_cast<std::size_t>(Index) >= FPoints.size())
         return Fail(tr("There is no point %1.").arg(Index + 1));
     const auto at = FPoints.begin() + Index;
@@ -181,6 +198,7 @@ bool CalibrationDock::removePoint(int Index) {
 }
 
 bool CalibrationDock::restorePoint() {
+    FollowMap();
     if (!FRemoved)
         return Fail(tr("No point was removed."));
     const std::size_t at = std::min(FRemoved->Index, FPoints.size());
@@ -199,6 +217,7 @@ TCalibModel CalibrationDock::model() const {
 }
 
 bool CalibrationDock::setModel(TCalibModel Model) {
+    FollowMap();
     for (const TModelScore& s : FRanking)
         if (s.Model == Model) {
             if (!s.LeftOut.empty())
@@ -297,6 +316,7 @@ void CalibrationDock::ShowPoints() {
 }
 
 bool CalibrationDock::save(const QString& FileName, const QString& SectionId) {
+    FollowMap();
     if (model() == cmUndefined)
         return Fail(tr("There is no calibration to save yet."));
     try {

@@ -37,6 +37,8 @@ public:
     bool openImage(const QString& FileName);
     /// Drops the points and the calibration of the map shown, keeping its image.
     void startAnew();
+    // The points belong to the image they were clicked on: once the window
+    // shows another map, the first operation starts from no points.
 
     /// Adds a control point at map-image pixel (X, Y). Position is a
     /// latitude/longitude as ParsePosition reads it, or a UTM position
@@ -73,6 +75,9 @@ protected:
 
 private:
     bool Fail(const QString& Message);
+    /// Forgets the points when the map shows another image than theirs,
+    /// leaving that map's calibration alone.
+    void FollowMap();
     /// Ranks the models, fits the chosen one and refreshes the panel.
     void Refit();
     void ShowPoints();
@@ -86,6 +91,7 @@ private:
 
     GeoMapWidget& FWidget;
     std::vector<TControlPoint> FPoints;
+    std::string FImage; // the image FPoints were clicked on
     /// The UTM zone of points typed as UTM positions, if any.
     std::optional<TCalibZone> FTypedZone;
     struct TRemoved {
