@@ -351,13 +351,15 @@ int CalibrationDock::PointNear(QPoint P) const {
 }
 
 bool CalibrationDock::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched != &FWidget || !isVisible() || FWidget.Map()->MapImgWidth() <= 0)
+    const auto* mouse = dynamic_cast<const QMouseEvent*>(Event);
+    if (Watched != &FWidget || mouse == nullptr || !isVisible() ||
+        FWidget.Map()->MapImgWidth() <= 0)
         return QDockWidget::eventFilter(Watched, Event);
-    const auto* mouse = static_cast<QMouseEvent*>(Event);
     switch (Event->type()) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)
             break;
+        FollowMap();
         FDragged = PointNear(ImagePixel(mouse->position()));
         return FDragged >= 0;
     case QEvent::MouseMove:
