@@ -456,6 +456,23 @@ bool ParseCalibData(TMemoryStream* InStream, const std::string& DataID, TCalibDa
     return true;
 }
 
+std::vector<TCalSectionInfo> ListCalSections(const std::string& FName) {
+    std::vector<TCalSectionInfo> sections;
+    TTextFile f;
+    f.Assign(FName);
+    if (!f.TryReset())
+        return sections;
+    const auto note = [&sections](const detail::TCalHeader& h) {
+        sections.push_back({h.Id, h.Caption, h.MapFName,
+                            h.HasModel ? detail::CalibModelFromName(h.Model) : cmBiquadraticPn});
+    };
+    // Each search stops after the header it reports; the next goes on from there.
+    while (detail::FindCalHeader(f, "", note)) {
+    }
+    f.Close();
+    return sections;
+}
+
 namespace detail {
 
 bool ParseCalHeaderLine(std::string_view Line, TCalHeader& Header) {

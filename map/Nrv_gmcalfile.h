@@ -35,6 +35,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cartaris {
 
@@ -107,6 +108,20 @@ CARTARIS_API bool ParseCalibData(const std::string& FName, const std::string& Da
 /// the stream is left after the last tag read. False for nullptr.
 CARTARIS_API bool ParseCalibData(TMemoryStream* InStream, const std::string& DataID,
                                  TCalibData& CalData, TCalibModel& CalModel);
+
+/// One calibration section of a file as its header line names it.
+struct TCalSectionInfo {
+    std::string Id;       ///< lower-case, as the readers compare it; '' when absent
+    std::string Caption;  ///< case kept; '' when absent
+    std::string MapFName; ///< lower-case; '' when absent
+    /// What ParseCalibData reads for it: cmBiquadraticPn without a model
+    /// attribute, cmUndefined for a name that is not a model's.
+    TCalibModel Model = cmUndefined;
+};
+
+/// The calibration sections of FName in file order, found as the readers
+/// find them; empty when the file cannot be opened or holds none.
+CARTARIS_API std::vector<TCalSectionInfo> ListCalSections(const std::string& FName);
 
 namespace detail {
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace cartaris;
 using cartaris::testing::TempDir;
@@ -264,6 +265,38 @@ TEST(GmCalFile, TwoSectionsSelectedById) {
         ASSERT_EQ(d.NumCalQuads, 4);
         EXPECT_EQ(d.CalQuads[4], (TCalQuad{-33, 19.5, 1500, 0}));
     }
+}
+
+TEST(GmCalFile, ListsSectionsAsTheReadersFindThem) {
+    const std::vector<TCalSectionInfo> two = ListCalSections(kFixtures + "two_sections_crlf.xml");
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].Id, "a");
+    EXPECT_EQ(two[0].Caption, "Küste Nord"); // Windows-1252 in the file
+    EXPECT_EQ(two[0].MapFName, "maps/north.jpg");
+    EXPECT_EQ(two[0].Model, cmBiquadraticPn); // no model attribute
+    EXPECT_EQ(two[1].Id, "b");
+    EXPECT_EQ(two[1].Model, cmEquiRect);
+
+    // Landmark sections are none; an unknown model, a header without id and
+    // one on the last line without a line end are.
+    const TempDir dir;
+    const std::string path = dir.write(
+        "mixed.xml", "<gmlandmarks sig=\"Korvellum\" id=\"lm\">\n</gmlandmarks>\n"
+                     "<geomap sig=\"Korvellum\" id=\"Sheet 1\" model=\"Mercator\">\n</geomap>\n"
+                     "<geomap sig=\"Korvellum\" model=\"utm\">\n</geomap>\n"
+                     "<geomap sig=\"other\" id=\"x\">\n"
+                     "<geomap sig=\"Korvellum\" id=\"last\" caption=\"End\">");
+    const std::vector<TCalSectionInfo> mixed = ListCalSections(path);
+    ASSERT_EQ(mixed.size(), 3u);
+    EXPECT_EQ(mixed[0].Id, "sheet 1");
+    EXPECT_EQ(mixed[0].Model, cmUndefined);
+    EXPECT_EQ(mixed[1].Id, "");
+    EXPECT_EQ(mixed[1].Model, cmUTM);
+    EXPECT_EQ(mixed[2].Id, "last");
+    EXPECT_EQ(mixed[2].Caption, "End");
+
+    EXPECT_TRUE(ListCalSections(dir / "missing.xml").empty());
+    EXPECT_TRUE(ListCalSections(dir.write("empty.xml", "")).empty());
 }
 
 TEST(GmCalFile, StreamLayoutWithLfEndsAndDecimalComma) {

@@ -103,6 +103,9 @@ ViewerActions::ViewerActions(QMainWindow& W) {
     view->addSeparator();
     AntiAlias = view->addAction(QObject::tr("&Antialiased scaling"));
     AntiAlias->setCheckable(true);
+    view->addSeparator();
+    Calibrate = view->addAction(QObject::tr("Calibration &mode"));
+    Calibrate->setCheckable(true);
     QToolBar* show = W.addToolBar(QObject::tr("Display"));
     show->setObjectName("display");
     show->addActions({Graticule, UTMGrid, CalibPoints});

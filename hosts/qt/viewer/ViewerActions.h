@@ -54,6 +54,7 @@ struct ViewerActions {
     QAction* OpenDatabase;
     QAction* ShowDatabase;
     QAction* NewMap;
+    QAction* Calibrate; ///< shows the calibration dock
     // Help
     QAction* About;
 };

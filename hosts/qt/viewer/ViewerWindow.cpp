@@ -1,6 +1,7 @@
 #include "ViewerWindow.h"
 
 #include "CalSections.h"
+#include "CalibrationMode.h"
 #include "DbOverlay.h"
 #include "LandmarkDocks.h"
 #include "Nrv_geoatlas.h"
@@ -85,6 +86,12 @@ ViewerWindow::ViewerWindow(const QString& SettingsFile, QWidget* Parent)
     FDb->attach(m);
     FDocks = new LandmarkDocks(*this);
     ConnectMapWidget(*FMapWidget);
+    FCalibration = new CalibrationDock(*FMapWidget, this);
+    addDockWidget(Qt::RightDockWidgetArea, FCalibration);
+    FCalibration->hide();
+    connect(FActions->Calibrate, &QAction::toggled, FCalibration, &QWidget::setVisible);
+    connect(FCalibration->toggleViewAction(), &QAction::toggled, FActions->Calibrate,
+            &QAction::setChecked);
     ConnectActions();
     ConnectDataActions();
     SyncOptionActions();

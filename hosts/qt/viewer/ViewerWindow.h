@@ -31,6 +31,7 @@ namespace cartaris::viewer {
 class DbOverlay;
 class LandmarkDocks;
 struct ViewerActions;
+class CalibrationDock;
 class ViewerStatusBar;
 
 class ViewerWindow : public QMainWindow {
@@ -102,6 +103,7 @@ public:
     GeoAtlasWidget* atlasWidget() const { return FAtlasShown ? FAtlas : nullptr; }
     ViewerStatusBar* viewerStatusBar() const { return FStatus; }
     ViewerActions& actions() const { return *FActions; }
+    CalibrationDock* calibrationDock() const { return FCalibration; }
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -168,6 +170,7 @@ private:
     QString FLastError;
     std::unique_ptr<DbOverlay> FDb;
     LandmarkDocks* FDocks = nullptr;
+    CalibrationDock* FCalibration = nullptr;
 };
 
 } // namespace cartaris::viewer
