@@ -73,19 +73,27 @@ protected:
         }
         GDALClose(ds);
     }
+    // Check with the expectation that GDAL gives every point of Cal its own
+    // position (longitude or easting first) to within Tol.
+    void ExpectQuads(const TCalibData& Cal, TCalibModel Model, double Tol) {
+        int checked = 0;
+        Check(Cal, Model, [&](double x, double y, double X, double Y) {
+            const TCalQuad* q = nullptr;
+            for (int32_t i = 1; i <= Cal.NumCalQuads && !q; ++i)
+                if (Cal.CalQuads[i].MapX == x && Cal.CalQuads[i].MapY == y)
+                    q = &Cal.CalQuads[i];
+            ASSERT_NE(q, nullptr) << x << ',' << y;
+            EXPECT_NEAR(X, q->Longitude, Tol);
+            EXPECT_NEAR(Y, q->Latitude, Tol);
+            ++checked;
+        });
+        EXPECT_EQ(checked, Cal.NumCalQuads);
+    }
     void TearDownSrs() { OSRDestroySpatialReference(FSrs); }
 
     std::filesystem::path FDir;
     OGRSpatialReferenceH FSrs = nullptr;
 };
-
-// The quad of Cal at pixel (x, y).
-const TCalQuad* QuadAt(const TCalibData& Cal, double x, double y) {
-    for (int32_t i = 1; i <= Cal.NumCalQuads; ++i)
-        if (Cal.CalQuads[i].MapX == x && Cal.CalQuads[i].MapY == y)
-            return &Cal.CalQuads[i];
-    return nullptr;
-}
 
 TCalibData Sheet(double (*F)(int32_t, int32_t, bool)) {
     TCalibData c;
@@ -99,15 +107,7 @@ TEST_F(OziMapGdal, EquirectIsAnAffineSheetInWGS84) {
     const TCalibData cal = Sheet([](int32_t x, int32_t y, bool lat) {
         return lat ? 48.5 - 0.0005 * y + 0.00001 * x : 11.0 + 0.0008 * x + 0.000012 * y;
     });
-    int checked = 0;
-    Check(cal, cmEquiRect, [&](double x, double y, double X, double Y) {
-        const TCalQuad* q = QuadAt(cal, x, y);
-        ASSERT_NE(q, nullptr);
-        EXPECT_NEAR(X, q->Longitude, 1e-6);
-        EXPECT_NEAR(Y, q->Latitude, 1e-6);
-        ++checked;
-    });
-    EXPECT_EQ(checked, 9);
+    ExpectQuads(cal, cmEquiRect, 1e-6);
     EXPECT_TRUE(OSRIsGeographic(FSrs));
     EXPECT_DOUBLE_EQ(OSRGetSemiMajor(FSrs, nullptr), 6378137.0);
     EXPECT_NEAR(OSRGetInvFlattening(FSrs, nullptr), 298.257223563, 1e-9);
@@ -118,15 +118,7 @@ TEST_F(OziMapGdal, PolynomialCalibrationGivesTheSamePointsAsGCPs) {
     const TCalibData cal = Sheet([](int32_t x, int32_t y, bool lat) {
         return lat ? 45 - 1e-3 * y + 2e-7 * x * x : 7 + 1.2e-3 * x - 3e-7 * y * y;
     });
-    int checked = 0;
-    Check(cal, cmBiquadraticPn, [&](double x, double y, double X, double Y) {
-        const TCalQuad* q = QuadAt(cal, x, y);
-        ASSERT_NE(q, nullptr);
-        EXPECT_NEAR(X, q->Longitude, 1e-6);
-        EXPECT_NEAR(Y, q->Latitude, 1e-6);
-        ++checked;
-    });
-    EXPECT_EQ(checked, 9);
+    ExpectQuads(cal, cmBiquadraticPn, 1e-6);
     TearDownSrs();
 }
 
@@ -141,15 +133,7 @@ TEST_F(OziMapGdal, UTMInTheZoneAndDatumOfTheCalibration) {
         cal.UTMZone = 56;
         cal.UTMSouth = true;
         cal.Ellipsoid = e;
-        int checked = 0;
-        Check(cal, cmUTM, [&](double x, double y, double X, double Y) {
-            const TCalQuad* q = QuadAt(cal, x, y);
-            ASSERT_NE(q, nullptr);
-            EXPECT_NEAR(X, q->Longitude, 1e-3);
-            EXPECT_NEAR(Y, q->Latitude, 1e-3);
-            ++checked;
-        });
-        EXPECT_EQ(checked, 9);
+        ExpectQuads(cal, cmUTM, 1e-3);
         int north = 1;
         EXPECT_EQ(OSRGetUTMZone(FSrs, &north), 56);
         EXPECT_EQ(north, 0);
